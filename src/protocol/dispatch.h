@@ -1,0 +1,63 @@
+#pragma once
+// Reply dispatch: every frame that passed its checksum test is routed by its
+// code letter to the handler that owns it. The routing rules live here, as
+// plain C++; the main window implements ReplyContext and forwards each call to
+// the window whose controls receive the data.
+#include <string>
+
+namespace rzk {
+
+// What a log line reports; the main window maps each kind to its colour in one
+// place (error red, main-window confirmation green, information blue).
+enum class LogKind { Error, MainConfirm, Info };
+
+// Active settings window numbers: which window receives the shared settings
+// replies ("f", "F", "r", "R").
+enum WindowNumber : int {
+    kMainWindow = 0,
+    kFtpWindow = 1,
+    kWellWindow = 2,
+    kDrainageWindow = 3,
+    kSixWellWindow = 4,
+};
+
+class ReplyContext {
+public:
+    virtual ~ReplyContext() = default;
+
+    // Shared state read by the dispatcher.
+    virtual int ActiveWindow() const = 0;
+    virtual int DecimalPoint() const = 0;
+
+    // Main window services.
+    virtual void AddLog(const std::string& text, LogKind kind) = 0;
+    virtual void SendCommand(const std::string& text) = 0;
+    virtual void SendNextInitialRequest() = 0;
+    virtual void SetOperatingMode(int index) = 0;  // the mode box: item index, out of range = none
+    virtual void ParsePhones(const std::string& frame) = 0;
+    virtual void SendNextPhone() = 0;
+    virtual void ParseDeviceTable(const std::string& frame) = 0;
+
+    // Settings windows. Each receives the whole frame text.
+    virtual void ParseFtpBlock(const std::string& frame) = 0;
+    virtual void ParseTransferModes(const std::string& frame) = 0;
+    virtual void ParseWaterBlock(const std::string& frame) = 0;
+    virtual void ParseDrainageBlock(const std::string& frame) = 0;
+    virtual void ParseOptionsBlock(const std::string& frame) = 0;
+    virtual void ParseAllowedCommands(const std::string& frame) = 0;
+
+    // Test window (status, keys) and the sensor unit pages. The sensor parsers
+    // receive the text from the first "~" onward.
+    virtual void ParseStatusReply(const std::string& frame) = 0;
+    virtual void ParseKeyReply(const std::string& frame) = 0;
+    virtual void ParseSensorChannelReply(const std::string& text) = 0;
+    virtual void ParseCalibrationReply(const std::string& text) = 0;
+};
+
+// Routes one verified frame text (from its "$" to the checksum, without LF).
+// Raises EConvertError when a numeric field the routing itself reads is not a
+// number; the caller reports it and goes on with the next reply.
+void HandleReply(const std::string& frame, ReplyContext& ctx);
+void HandleSensorReply(const std::string& frame, ReplyContext& ctx);
+
+}  // namespace rzk

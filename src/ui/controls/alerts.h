@@ -1,0 +1,56 @@
+#pragma once
+// The one alerts service: every error beep with its message box, and every
+// error that reaches the application, goes through here. Tests install an
+// AlertRecorder, so no test ever waits on a modal box.
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace rzk {
+
+enum class AlertKind {
+    InputError,   // a window refuses the user's input: error beep + message box
+    Application,  // an exception reached the application: the standard error box
+};
+
+struct Alert {
+    AlertKind kind;
+    QString text;
+};
+
+class AlertSink {
+public:
+    virtual ~AlertSink() = default;
+    virtual void Show(const Alert& alert, QWidget* parent) = 0;
+};
+
+class Alerts {
+public:
+    // Beep and a modal box with one sentence; the caller then abandons the operation.
+    static void InputError(const QString& text, QWidget* parent = nullptr);
+    // An error that reached the application (port error, conversion error).
+    static void ApplicationError(const QString& text, QWidget* parent = nullptr);
+    // The sink in force (nullptr = the real boxes).
+    static void SetSink(AlertSink* sink);
+    static AlertSink* Sink();
+};
+
+// Records alerts instead of showing them, for the lifetime of the object.
+class AlertRecorder : public AlertSink {
+public:
+    AlertRecorder();
+    ~AlertRecorder() override;
+    void Show(const Alert& alert, QWidget* parent) override;
+
+    const QList<Alert>& All() const { return alerts_; }
+    QStringList Texts() const;
+    QString Last() const { return alerts_.isEmpty() ? QString() : alerts_.last().text; }
+    void Clear() { alerts_.clear(); }
+
+private:
+    AlertSink* previous_;
+    QList<Alert> alerts_;
+};
+
+}  // namespace rzk
