@@ -1,0 +1,61 @@
+#include "protocol/frame.h"
+
+namespace rzk {
+
+std::uint8_t Checksum(std::string_view text)
+{
+    std::uint8_t sum = 0;
+    for (const char c : text)
+        sum = static_cast<std::uint8_t>(sum + static_cast<unsigned char>(c));
+    return sum;
+}
+
+std::string HexByte(std::uint8_t value)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    return {digits[value >> 4], digits[value & 0x0F]};
+}
+
+std::string AddChecksum(std::string_view text)
+{
+    std::string out(text);
+    out += HexByte(Checksum(text));
+    out += '\n';
+    return out;
+}
+
+std::string NestSensorCommand(std::string_view inner)
+{
+    std::string out = "!";
+    out += inner;
+    out += HexByte(Checksum(inner));
+    out += '\r';
+    return out;
+}
+
+std::string CollectFrame(std::string_view buffer)
+{
+    std::string out;
+    bool collecting = false;
+    for (const char c : buffer) {
+        if (c == '$')
+            collecting = true;
+        else if (c == '\n') {
+            collecting = false;
+            continue;
+        }
+        if (collecting)
+            out += c;
+    }
+    return out;
+}
+
+bool VerifyFrame(std::string_view collected)
+{
+    if (collected.size() < 2)
+        return false;
+    const auto body = collected.substr(0, collected.size() - 2);
+    return collected.substr(collected.size() - 2) == HexByte(Checksum(body));
+}
+
+}  // namespace rzk
