@@ -14,7 +14,8 @@ void ShowReal(const Alert& alert, QWidget* parent)
 {
     // Without a screen (offscreen platform) a modal box would wait for ever:
     // say it on standard error instead.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen") || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") ||
+        !qobject_cast<QApplication*>(QCoreApplication::instance())) {
         std::fprintf(stderr, "%s\n", alert.text.toUtf8().constData());
         return;
     }

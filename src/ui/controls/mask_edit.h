@@ -109,6 +109,7 @@ public:
 
     QString EditMask() const { return format_.Mask(); }
     // Changes the mask, keeping of the current value what the new places take.
+    // The maximum length becomes the length of the shown text.
     void SetEditMask(const QString& mask);
 
     // The value (see the rules above).
@@ -124,6 +125,7 @@ public:
 
     // The base class's names, kept to the mask rules.
     void setText(const QString& value) { SetText(value); }
+    void insert(const QString& text) { PasteFrom(text); }
     QString text() const = delete;  // ambiguous: use Text() or EditText()
 
 public slots:
