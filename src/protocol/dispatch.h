@@ -29,8 +29,11 @@ public:
     virtual int ActiveWindow() const = 0;
     virtual int DecimalPoint() const = 0;
 
-    // Main window services.
+    // Main window services. AddLog takes the program's own fixed texts
+    // (UTF-8, as written in the source); AddDeviceLog takes text that came
+    // from the device (Windows-1251 bytes, decoded by the main window).
     virtual void AddLog(const std::string& text, LogKind kind) = 0;
+    virtual void AddDeviceLog(const std::string& bytes, LogKind kind) = 0;
     virtual void SendCommand(const std::string& text) = 0;
     virtual void SendNextInitialRequest() = 0;
     virtual void SetOperatingMode(int index) = 0;  // the mode box: item index, out of range = none
@@ -57,7 +60,24 @@ public:
 // Routes one verified frame text (from its "$" to the checksum, without LF).
 // Raises EConvertError when a numeric field the routing itself reads is not a
 // number; the caller reports it and goes on with the next reply.
+//
+// The routing reads its own fields (the mode digit at position 6, the "N" of a
+// refused write at position 6, the device clock at positions 8-11) from the
+// frame body, i.e. without the two checksum characters, so a reply cut short
+// never takes checksum digits for data. Handlers still receive the whole
+// frame text. Every read goes through CharAt/SubStr.
+//
+// "T" replies: after ParseStatusReply the device clock is compared with
+// Clock::Now(). The hour (positions 8-9) and minute (10-11) must each be two
+// characters that form a number; a field that is cut short or not a number
+// raises EConvertError and no clock command is sent.
 void HandleReply(const std::string& frame, ReplyContext& ctx);
+
+// Sensor-unit frames ("$~..."). A frame shorter than six characters is a
+// status report by its letter at position 3. Otherwise the letters "u", "U",
+// "d", "D" are searched in the frame without its two checksum characters (a
+// checksum may well contain "D"); each that occurs hands the text from the
+// first "~" onward to its parser.
 void HandleSensorReply(const std::string& frame, ReplyContext& ctx);
 
 }  // namespace rzk

@@ -1,0 +1,238 @@
+#include "protocol/dispatch.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "protocol/bytes.h"
+#include "protocol/clock.h"
+#include "protocol/convert.h"
+#include "protocol/frame.h"
+
+namespace rzk {
+
+namespace {
+
+// The frame without its two checksum characters.
+std::string_view Body(std::string_view frame)
+{
+    return frame.substr(0, frame.size() >= 2 ? frame.size() - 2 : 0);
+}
+
+// A one-digit field: the single character at pos, converted.
+int DigitAt(std::string_view body, long long pos)
+{
+    return StrToInt(SubStr(body, pos, 1));
+}
+
+// A two-character field: both characters must be present and form a number.
+int TwoDigitsAt(std::string_view body, long long pos)
+{
+    const std::string field = SubStr(body, pos, 2);
+    if (field.size() != 2)
+        throw EConvertError("'" + field + "' не является допустимым целым числом");
+    return StrToInt(field);
+}
+
+void HandleVersion(const std::string& frame, ReplyContext& ctx)
+{
+    std::string text(Body(frame));
+    if (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    ctx.AddLog("Версия", LogKind::Info);
+    ctx.AddDeviceLog(Tail(text, 6), LogKind::Info);
+    ctx.SendNextInitialRequest();
+}
+
+void CheckDeviceClock(const std::string& frame, ReplyContext& ctx)
+{
+    const std::string_view body = Body(frame);
+    const int deviceHour = TwoDigitsAt(body, 8);
+    const int deviceMinute = TwoDigitsAt(body, 10);
+    const LocalTime now = Clock::Now();
+    if (deviceHour == now.hour && std::abs(deviceMinute - now.minute) <= 1)
+        return;
+    if (CharAt(body, 4) == 'C')
+        ctx.SendCommand("!RZCD" + ClockText(false, now));
+    else
+        ctx.SendCommand("!RZSt" + ClockText(true, now));
+}
+
+void HandleSettingsRead(const std::string& frame, ReplyContext& ctx)
+{
+    switch (ctx.ActiveWindow()) {
+    case kMainWindow:
+        ctx.ParsePhones(frame);
+        ctx.SendNextInitialRequest();
+        break;
+    case kFtpWindow:
+        ctx.ParseFtpBlock(frame);
+        break;
+    case kWellWindow:
+        ctx.ParseWaterBlock(frame);
+        break;
+    case kDrainageWindow:
+        ctx.ParseDrainageBlock(frame);
+        break;
+    case kSixWellWindow:
+        ctx.ParseOptionsBlock(frame);
+        break;
+    default:
+        break;
+    }
+}
+
+void HandleSettingsWrite(const std::string& frame, ReplyContext& ctx)
+{
+    const int window = ctx.ActiveWindow();
+    switch (window) {
+    case kMainWindow:
+        ctx.SendNextPhone();
+        return;
+    case kFtpWindow:
+        ctx.ParseFtpBlock(frame);
+        ctx.AddLog("Параметры ФТП сервера установлены", LogKind::Info);
+        return;
+    case kWellWindow:
+    case kDrainageWindow:
+    case kSixWellWindow:
+        break;
+    default:
+        return;
+    }
+    if (CharAt(Body(frame), 6) == 'N') {
+        ctx.AddLog("Ошибка записи", LogKind::Error);
+        return;
+    }
+    if (window == kWellWindow) {
+        ctx.ParseWaterBlock(frame);
+        ctx.AddLog("Уставки для системы управления скважинами установлены", LogKind::Info);
+    } else if (window == kDrainageWindow) {
+        ctx.ParseDrainageBlock(frame);
+        ctx.AddLog("Уставки для системы управления дренажными насосами установлены", LogKind::Info);
+    } else {
+        ctx.ParseOptionsBlock(frame);
+        ctx.AddLog("Уставки для системы управления скважинами установлены", LogKind::Info);
+    }
+}
+
+void HandleMode(const std::string& frame, ReplyContext& ctx, bool written)
+{
+    switch (ctx.ActiveWindow()) {
+    case kMainWindow:
+        ctx.SetOperatingMode(DigitAt(Body(frame), 6));
+        if (written)
+            ctx.AddLog("Режим работы установлен", LogKind::MainConfirm);
+        else
+            ctx.SendNextInitialRequest();
+        break;
+    case kFtpWindow:
+        ctx.ParseTransferModes(frame);
+        if (written)
+            ctx.AddLog("Режимы передачи изменений установлены", LogKind::Info);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void HandleReply(const std::string& frame, ReplyContext& ctx)
+{
+    if (CharAt(frame, 2) == '~') {
+        HandleSensorReply(frame, ctx);
+        return;
+    }
+    switch (CharAt(Body(frame), 5)) {
+    case 'V':
+        HandleVersion(frame, ctx);
+        break;
+    case 'r':
+        HandleMode(frame, ctx, false);
+        break;
+    case 'R':
+        HandleMode(frame, ctx, true);
+        break;
+    case 'f':
+        HandleSettingsRead(frame, ctx);
+        break;
+    case 'F':
+        HandleSettingsWrite(frame, ctx);
+        break;
+    case 'c':
+        ctx.ParseDeviceTable(frame);
+        if (ctx.DecimalPoint() < 0)
+            ctx.SendCommand(NestSensorCommand("#MRN000u1"));
+        break;
+    case 'C':
+        ctx.AddLog("Конфигурация установлена", LogKind::MainConfirm);
+        break;
+    case 'D':
+        ctx.AddLog("Дата и время установлены", LogKind::MainConfirm);
+        break;
+    case 'T':
+        ctx.ParseStatusReply(frame);
+        CheckDeviceClock(frame, ctx);
+        break;
+    case 'W':
+        ctx.ParseKeyReply(frame);
+        break;
+    case 'u':
+        ctx.ParseAllowedCommands(frame);
+        break;
+    case 'U':
+        ctx.AddLog("Список разрешённых команд для номеров учтановлен", LogKind::MainConfirm);
+        ctx.ParseAllowedCommands(frame);
+        break;
+    case 'Z':
+        ctx.AddLog("Несуществующая или запрещённая команда", LogKind::Error);
+        break;
+    case 'K':
+        ctx.AddLog("Несовпадение контрольной суммы", LogKind::Error);
+        break;
+    default:
+        break;
+    }
+}
+
+void HandleSensorReply(const std::string& frame, ReplyContext& ctx)
+{
+    if (frame.size() < 6) {
+        const char* message = nullptr;
+        switch (CharAt(frame, 3)) {
+        case 'B':
+            message = "Опрос устройства заблокирован";
+            break;
+        case 'N':
+            message = "Устройство отсутствует";
+            break;
+        case 'S':
+            message = "Ошибка связи";
+            break;
+        case 'Z':
+            message = "Несуществующая или запрещённая команда";
+            break;
+        default:
+            break;
+        }
+        if (message) {
+            ctx.AddLog(message, LogKind::Error);
+            return;
+        }
+    }
+    const std::string_view body = Body(frame);
+    const std::size_t tilde = frame.find('~');
+    const std::string text = tilde == std::string::npos ? std::string() : frame.substr(tilde);
+    if (Contains(body, "u"))
+        ctx.ParseSensorChannelReply(text);
+    if (Contains(body, "U")) {
+        ctx.ParseSensorChannelReply(text);
+        ctx.AddLog("Уставки для МЕРАН записаны", LogKind::Info);
+    }
+    if (Contains(body, "d"))
+        ctx.ParseCalibrationReply(text);
+    if (Contains(body, "D"))
+        ctx.ParseCalibrationReply(text);
+}
+
+}  // namespace rzk
