@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -178,12 +179,13 @@ struct TransferRecord {
     int count = 0;
     int done = 0;
     bool started = false;
+    bool complete = false;
     bool failed = false;
     std::uint64_t abortGeneration = 0;
     std::chrono::steady_clock::time_point start{};
     std::chrono::steady_clock::time_point lastByte{};
     std::uint32_t readInterval = 0, readTotal = 0, writeTotal = 0;
-    bool hasReadTotal = false, hasWriteTotal = false;
+    bool hasReadTotal = false, hasWriteTotal = false, firstByteOnly = false;
 };
 TransferRecord* NewTransfer();
 void FreeTransfer(TransferRecord*& transfer);
@@ -283,7 +285,9 @@ private:
     int FillInput(bool* deviceGone, bool* crossed80);
     std::uint32_t TakeErrorFlags();
     int InputCapacity() const;
-    void TearDown();
+    void SetLine(int bit, bool on, bool closing);
+    void TearDownDevice();
+    bool ReadComplete(const TransferRecord& t) const;
 
     TBaudRate baudRate_ = br9600;
     TByteSize byteSize_ = bs8;
@@ -295,11 +299,13 @@ private:
     TStopBits stopBits_ = sb1;
     TComTimeouts timeouts_;
 
-    bool isOpen_ = false;
+    std::atomic<bool> isOpen_{false};
     bool closing_ = false;
     int fd_ = -1;
     int dataFd_ = -1;  // eventfd: the event thread queued input (wakes a waiting read)
-    std::unique_ptr<TComThread> thread_;
+    int wakeFd_ = -1;  // eventfd: room in the input queue, or a write finished (wakes the event thread)
+    std::shared_ptr<TComThread> thread_;
+    std::atomic<bool> txPending_{false};
     std::atomic<std::uint64_t> session_{0};
     std::atomic<std::uint64_t> abortGeneration_{0};
 
