@@ -173,6 +173,20 @@ TEST_F(SimulatorTest, ProbeOnRequestAndRawLine)
     EXPECT_TRUE(sim->CommandLog().empty());
 }
 
+TEST_F(SimulatorTest, ReplyUnreadAtCloseIsNotLeftForTheNextOpen)
+{
+    Open();
+    port->Send("!RZSV");
+    ASSERT_TRUE(sim->WaitForCommands(1, 2000ms));
+    std::this_thread::sleep_for(50ms);  // the reply sits unread in the terminal
+    port->Close();
+    ASSERT_TRUE(WaitUntil([&] { return sim->HangUps() == 1; }));
+    Port again(sim->SlavePath());
+    ASSERT_TRUE(WaitUntil([&] { return sim->Connected(); }));
+    EXPECT_EQ(again.ReadFor(200ms), "");
+    EXPECT_EQ(Body(again.Exchange("!RZSr")), "$RZSr0");
+}
+
 TEST_F(SimulatorTest, ReplyLayoutsOfReadCommands)
 {
     Open();
