@@ -52,7 +52,9 @@ int ApplyTtyLine(int fd, const TTtyLine& line)
         t.c_cflag |= CSTOPB;
     for (auto& c : t.c_cc)
         c = 0;
-    t.c_cc[VMIN] = 0;
+    // VMIN 1: on the non-blocking descriptor an empty queue reads as EAGAIN,
+    // so a read of 0 bytes means the device has hung up.
+    t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     t.c_ispeed = static_cast<speed_t>(line.baud);
     t.c_ospeed = static_cast<speed_t>(line.baud);

@@ -14,7 +14,8 @@ struct TTtyLine {
 
 // Puts the tty in raw 8-bit mode with the given line: no echo, no line
 // editing, no signals, no CR/LF translation, no software or hardware flow
-// control, reads never wait (VMIN 0, VTIME 0), parity checked when enabled.
+// control, the descriptor is non-blocking (VMIN 1, VTIME 0: an empty
+// queue reads as EAGAIN, a hang-up as 0 bytes), parity checked when enabled.
 // Returns 0 or the errno of the refusal.
 int ApplyTtyLine(int fd, const TTtyLine& line);
 
