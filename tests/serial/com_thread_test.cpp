@@ -158,7 +158,7 @@ TEST(ComThread, WindowSyncEventsAfterCloseAreIgnored)
     port.Open();
     pty.Write("abc");
     // Let the event thread post the event without running the UI loop.
-    for (int i = 0; i < 400 && port.BytesWaiting() < 3; ++i)
+    for (int i = 0; i < 1000 && (port.BytesWaiting() < 3 || pty.KernelUnread() > 0); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     port.Close();
@@ -236,8 +236,8 @@ TEST(ComThread, AHandOffWaitingWhenCloseRunsIsDeliveredFirst)
     port.OnRxChar = [&](TBComPort*, int n) { count = n; };
     port.Open();
     pty.Write("abcd");
-    // The bytes are in the port's queue, so the hand-off has been posted.
-    for (int i = 0; i < 400 && port.BytesWaiting() < 4; ++i)
+    // The event thread has taken the bytes, so the hand-off is on its way.
+    for (int i = 0; i < 1000 && (port.BytesWaiting() < 4 || pty.KernelUnread() > 0); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     port.Close();
@@ -315,7 +315,7 @@ TEST(ComThread, DeviceGoneWithUnreadData)
     port.SetPort(pty->Path());
     port.Open();
     pty->Write("last words");
-    EXPECT_TRUE(WaitFor([&] { return port.BytesWaiting() == 10; }));
+    EXPECT_TRUE(WaitFor([&] { return port.BytesWaiting() == 10 && pty->KernelUnread() == 0; }));
     pty->CloseMaster();
     QTest::qWait(50);
     std::string s;

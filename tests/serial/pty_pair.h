@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -40,6 +41,15 @@ public:
         if (master_ >= 0)
             close(master_);
         master_ = -1;
+    }
+
+    // Bytes the port has not yet taken from the terminal (the port's event
+    // thread moves them into its own queue as they arrive).
+    int KernelUnread() const
+    {
+        int n = 0;
+        ioctl(slave_, FIONREAD, &n);
+        return n;
     }
 
     // The device sends.
