@@ -138,7 +138,8 @@ public:
     TComTimeouts(const TComTimeouts& other) : owner_(nullptr) { Assign(other); }
     TComTimeouts& operator=(const TComTimeouts& other)
     {
-        Assign(other);
+        if (this != &other)
+            Assign(other);
         return *this;
     }
 
