@@ -1,11 +1,57 @@
 #include "ui/main/startup.h"
 
-#include <QApplication>
+#include <QScreen>
+
+#include <memory>
+
+#include "serial/bcport.h"
+#include "ui/controls/alerts.h"
+#include "ui/main/about_window.h"
+#include "ui/main/app_errors.h"
+#include "ui/main/main_window.h"
+#include "ui/main/rzk_link.h"
+#include "ui/settings/allowed_commands_window.h"
+#include "ui/settings/drainage_window.h"
+#include "ui/settings/ftp_window.h"
+#include "ui/settings/six_well_window.h"
+#include "ui/settings/test_window.h"
+#include "ui/settings/well_window.h"
 
 namespace rzk {
+
+TForm1* CreateProgramWindows()
+{
+    auto* form1 = new TForm1;
+    RzkLink& link = form1->Link();
+    TForm1::Windows windows;
+    windows.Form3 = new TForm3(form1);
+    windows.NaFTP = new TNaFTP(link, form1);
+    windows.Form2 = new TForm2(link, form1);
+    windows.Form4 = new TForm4(link, form1);
+    windows.Form5 = new TForm5(link, form1);
+    windows.Form6 = new TForm6(link, form1);
+    windows.Form7 = new TForm7(link, form1);
+    form1->AttachWindows(windows);
+    return form1;
+}
+
 int RunProgram(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    TApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ПрогРЗК 1.14"));
+    // An exception raised by a port handler reaches the same error box.
+    SetPortErrorReporter([](const std::string& message) { Alerts::ApplicationError(QString::fromUtf8(message)); });
+
+    std::unique_ptr<TForm1> form1(CreateProgramWindows());
+    if (const QScreen* screen = form1->screen()) {
+        const QRect area = screen->availableGeometry();
+        form1->move(area.center() - QPoint(form1->width() / 2, form1->height() / 2));
+    }
+    form1->show();
+    const int result = app.exec();
+    form1.reset();
+    SetPortErrorReporter(nullptr);
+    return result;
 }
+
 }  // namespace rzk

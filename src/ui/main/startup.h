@@ -1,7 +1,19 @@
 #pragma once
+// Program start-up: the application object, every window created once in its
+// fixed order, only the main window shown.
 
 namespace rzk {
+
+class TForm1;
+
+// Creates the main window and then, in this order, the about window, the FTP
+// window, the RZK65 test window, the well-control window, the drainage
+// window, the allowed-commands editor and the six-well window, all hidden and
+// owned by the main window, which gets them attached. Needs a QApplication.
+TForm1* CreateProgramWindows();
+
 // Creates the application and every window, shows the main window and runs
 // the event loop until it closes.
 int RunProgram(int argc, char** argv);
+
 }  // namespace rzk

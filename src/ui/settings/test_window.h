@@ -1,0 +1,22 @@
+#pragma once
+// TForm2: the RZK65 test window. Receives the status ("T"), key ("W") and
+// sensor-unit replies whatever the active settings window number.
+#include <string>
+
+#include "ui/settings/settings_window.h"
+
+namespace rzk {
+
+class TForm2 : public TSettingsWindow {
+    Q_OBJECT
+public:
+    explicit TForm2(RzkLink& link, QWidget* parent = nullptr);
+
+    void ParseStatusReply(const std::string& frame);
+    void ParseKeyReply(const std::string& frame);
+    // The text from the first "~" onward.
+    void ParseSensorChannelReply(const std::string& text);
+    void ParseCalibrationReply(const std::string& text);
+};
+
+}  // namespace rzk
