@@ -1,0 +1,224 @@
+// The link against a pseudo-terminal playing the device: handshake, the
+// initial reads one per reply, checksum failures, text in front of a frame,
+// and a reply whose handler fails.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+#include "protocol/recording_context.h"
+#include "serial/bcport.h"
+#include "ui/controls/alerts.h"
+#include "ui/main/device_end.h"
+#include "ui/main/rzk_link.h"
+
+namespace rzk::test {
+namespace {
+
+// The recording context wired to the link, as the main window is: sends and
+// the initial read sequence go through the link, the shared settings are the
+// link's.
+class LinkContext : public RecordingContext {
+public:
+    explicit LinkContext(RzkLink& link) : link_(link) {}
+    int ActiveWindow() const override { return link_.Shared().activeWindow; }
+    int DecimalPoint() const override { return link_.Shared().decimalPoint; }
+    void SendCommand(const std::string& text) override
+    {
+        RecordingContext::SendCommand(text);
+        link_.SendCommand(text);
+    }
+    void SendNextInitialRequest() override
+    {
+        RecordingContext::SendNextInitialRequest();
+        link_.SendNextInitialRequest();
+    }
+
+private:
+    RzkLink& link_;
+};
+
+// The frame text a reply body arrives as: "$", the body, its checksum.
+std::string FrameText(const std::string& body)
+{
+    std::string framed = AddChecksum("$" + body);
+    framed.pop_back();
+    return framed;
+}
+
+class LinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(device.Ok());
+        link.SetReplyContext(&context);
+        QObject::connect(&link, &RzkLink::LogLine, [this](const QString& text, LogKind kind) {
+            logLines << QString::number(static_cast<int>(kind)) + ":" + text;
+        });
+        link.BComPort1->SetPort(device.Path());
+        link.BComPort1->Open();
+        ASSERT_TRUE(link.BComPort1->IsOpen());
+    }
+
+    static QString Line(LogKind kind, const QString& text)
+    {
+        return QString::number(static_cast<int>(kind)) + ":" + text;
+    }
+
+    AlertRecorder alerts;
+    DeviceEnd device;
+    RzkLink link;
+    LinkContext context{link};
+    QStringList logLines;
+};
+
+TEST_F(LinkTest, DesignTimePortSettings)
+{
+    RzkLink fresh;
+    const TBComPort& port = *fresh.BComPort1;
+    EXPECT_EQ(port.Port(), "COM2");
+    EXPECT_EQ(port.BaudRate(), br9600);
+    EXPECT_EQ(port.ByteSize(), bs8);
+    EXPECT_EQ(port.Parity(), paNone);
+    EXPECT_EQ(port.StopBits(), sb1);
+    EXPECT_EQ(port.InBufSize(), 2048);
+    EXPECT_EQ(port.OutBufSize(), 2048);
+    EXPECT_EQ(port.SyncMethod(), smThreadSync);
+    EXPECT_EQ(port.Timeouts().ReadInterval(), -1);
+    EXPECT_EQ(port.Timeouts().ReadTotalMultiplier(), 0);
+    EXPECT_EQ(port.Timeouts().ReadTotalConstant(), 0);
+    EXPECT_EQ(port.Timeouts().WriteTotalMultiplier(), 100);
+    EXPECT_EQ(port.Timeouts().WriteTotalConstant(), 1000);
+    EXPECT_EQ(fresh.Timer1->interval(), 150);
+    EXPECT_TRUE(fresh.Timer1->isSingleShot());
+    // Closed: a command goes nowhere and nothing fails.
+    EXPECT_NO_THROW(fresh.SendCommand("!RZSV"));
+}
+
+TEST_F(LinkTest, HandshakeThenInitialReadsOnePerReply)
+{
+    device.Write("at+gmm\r\n");
+    EXPECT_EQ(device.ReadLine(), std::string("DEDAV64\n"));
+    EXPECT_TRUE(logLines.isEmpty());
+
+    device.Write("\r\n$DEDAV\r\n");
+    EXPECT_EQ(device.ReadLine(), Framed("!RZSV"));
+    EXPECT_EQ(logLines, QStringList{Line(LogKind::Info, QStringLiteral("Установлено соединение с РЗК"))});
+
+    device.Reply("RZSV" + std::string("RZK65 v2.1") + '\0');
+    EXPECT_EQ(device.ReadLine(), Framed("!RZSr"));
+    device.Reply("RZSr1");
+    EXPECT_EQ(device.ReadLine(), Framed("!RZSf"));
+    device.Reply("RZSf8012345678911\r\r\r\r\r");
+    EXPECT_EQ(device.ReadLine(), Framed("!RZSc"));
+    // The table ends the sequence; the sensor unit is asked for its channel
+    // while the decimal-point position is unknown.
+    device.Reply("RZSc0100122");
+    EXPECT_EQ(device.ReadLine(), Framed(NestSensorCommand("#MRN000u1")));
+
+    const std::vector<std::string> expected{
+        "[blue] Версия",
+        "device [blue] RZK65 v2.1",
+        "SendNextInitialRequest",
+        "SetOperatingMode 1",
+        "SendNextInitialRequest",
+        "ParsePhones " + FrameText("RZSf8012345678911\r\r\r\r\r"),
+        "SendNextInitialRequest",
+        "ParseDeviceTable " + FrameText("RZSc0100122"),
+        "send " + NestSensorCommand("#MRN000u1"),
+    };
+    EXPECT_EQ(context.calls, expected);
+    EXPECT_EQ(link.InitialRequestCounter(), 4);
+    EXPECT_TRUE(alerts.All().isEmpty());
+}
+
+TEST_F(LinkTest, ProbeWinsOverConfirmationInOneBuffer)
+{
+    device.Write("at+gmm$DEDAV\r\n");
+    EXPECT_EQ(device.ReadLine(), std::string("DEDAV64\n"));
+    EXPECT_TRUE(logLines.isEmpty());
+    EXPECT_TRUE(link.ReceiveBuffer().empty());
+}
+
+TEST_F(LinkTest, CommandWhileConfirmationWaitsGoesOutUnframed)
+{
+    device.Write("$DEDAV\r\n");
+    ASSERT_TRUE(DeviceEnd::WaitFor([&] { return link.ReceiveBuffer().find("$DEDAV") != std::string::npos; }));
+    link.Timer1->stop();
+    link.SendCommand("!RZSV");
+    link.SendCommand("!RZSr");  // still waiting: also unframed
+    link.Timer1Timer();
+    link.SendCommand("!RZSc");  // buffer emptied: framed again
+    std::string sent;
+    while (sent.size() < 10 + Framed("!RZSV").size() + Framed("!RZSc").size()) {
+        const std::string line = device.ReadLine(1000);
+        if (line.empty())
+            break;
+        sent += line;
+    }
+    EXPECT_EQ(sent, "!RZSV!RZSr" + Framed("!RZSV") + Framed("!RZSc"));
+}
+
+TEST_F(LinkTest, ChecksumFailuresAreLoggedAndDropped)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    // "$RZSZ" sums to 0x7D: its checksum holds a hex letter.
+    const std::string lowercaseSum = QString::fromStdString(HexByte(Checksum("$RZSZ"))).toLower().toStdString();
+    ASSERT_NE(lowercaseSum, HexByte(Checksum("$RZSZ")));
+    const std::vector<Case> cases{
+        {"wrong digits", "$RZSC00\n"},
+        {"lowercase hex", "$RZSZ" + lowercaseSum + "\n"},
+        {"two frames joined", AddChecksum("$RZSC") + AddChecksum("$RZSD")},
+        {"cut short", "$RZ\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logLines.clear();
+        context.calls.clear();
+        device.Write(c.bytes);
+        ASSERT_TRUE(DeviceEnd::WaitFor([&] { return !logLines.isEmpty(); }));
+        EXPECT_EQ(logLines, QStringList{Line(LogKind::Error, QStringLiteral("Несовпадение контрольной суммы"))});
+        EXPECT_TRUE(context.calls.empty());
+        EXPECT_TRUE(link.ReceiveBuffer().empty());
+    }
+}
+
+TEST_F(LinkTest, TextBeforeTheFrameDoesNotShiftIt)
+{
+    // Noise without a marker stays in the buffer, unreported.
+    device.Write("xx~RZ");
+    ASSERT_TRUE(DeviceEnd::WaitFor([&] { return link.ReceiveBuffer() == "xx~RZ"; }));
+    ASSERT_TRUE(DeviceEnd::WaitFor([&] { return !link.Timer1->isActive(); }));
+    EXPECT_EQ(link.ReceiveBuffer(), "xx~RZ");
+
+    // The next frame is verified and dispatched from its own "$".
+    device.Write("junk\n" + AddChecksum("$RZSr1"));
+    ASSERT_TRUE(DeviceEnd::WaitFor([&] { return !context.calls.empty(); }));
+    EXPECT_EQ(context.calls.front(), "SetOperatingMode 1");
+    EXPECT_TRUE(logLines.isEmpty());
+    EXPECT_TRUE(link.ReceiveBuffer().empty());
+}
+
+TEST_F(LinkTest, FailingHandlerEmptiesTheBufferAndIsReported)
+{
+    link.SetInitialRequestCounter(3);
+    device.Reply("RZSrX");  // the mode digit is not a number
+    ASSERT_TRUE(DeviceEnd::WaitFor([&] { return !alerts.All().isEmpty(); }));
+    EXPECT_EQ(alerts.All().front().kind, AlertKind::Application);
+    EXPECT_TRUE(alerts.Last().contains(QStringLiteral("X")));
+    EXPECT_TRUE(link.ReceiveBuffer().empty());
+
+    // The next reply is not spoiled by the failed one.
+    device.Reply("RZSr0");
+    EXPECT_EQ(device.ReadLine(), Framed("!RZSc"));
+    EXPECT_TRUE(logLines.isEmpty());
+    EXPECT_EQ(context.calls, (std::vector<std::string>{"SetOperatingMode 0", "SendNextInitialRequest"}));
+}
+
+}  // namespace
+}  // namespace rzk::test
