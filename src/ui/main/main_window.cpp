@@ -237,14 +237,14 @@ void TForm1::BuildPortGroup()
 void TForm1::BuildModeGroup()
 {
     sGroupBox2 = Group(this, "sGroupBox2", QStringLiteral("Режим работы"), QRect(232, 36, 321, 66));
-    sLabel2 = Label(sGroupBox2, "sLabel2", QStringLiteral("Передача при"), QRect(8, 32, 92, 18));
+    sLabel2 = Label(sGroupBox2, "sLabel2", QStringLiteral("Передача при"), QRect(6, 32, 94, 18));
     sComboBox2 = new QComboBox(sGroupBox2);
     sComboBox2->setObjectName(QStringLiteral("sComboBox2"));
-    sComboBox2->setGeometry(100, 28, 130, 25);
+    sComboBox2->setGeometry(100, 28, 128, 25);
     sComboBox2->setToolTip(QStringLiteral("Режим работы РЗК"));
     sComboBox2->addItems({QStringLiteral("любых изменениях"), QStringLiteral("авариях")});
     sComboBox2->setCurrentIndex(-1);
-    sButton5 = Button(sGroupBox2, "sButton5", QStringLiteral("Установить"), QRect(236, 27, 77, 27),
+    sButton5 = Button(sGroupBox2, "sButton5", QStringLiteral("Установить"), QRect(232, 27, 83, 27),
                       QStringLiteral("Установить режим работы"));
 }
 
@@ -664,7 +664,10 @@ void TForm1::ParsePhones(const std::string& frame)
         if (!lines[i])
             continue;
         const QString digits = FromWire(PhoneDigits(*lines[i]));
-        edits[i]->SetText(digits);
+        // A line marked as the empty slot ("0" in front of its zeros) leaves
+        // the edit empty, so that writing the numbers back keeps the slot
+        // empty instead of setting the number 0000000000.
+        edits[i]->SetText(lines[i]->starts_with('0') ? QString() : digits);
         const QString number = QString::number(i + 1);
         if (windows_.Form4)
             windows_.Form4->NumberLabels()[i]->setText(number + QStringLiteral(")  ") + digits);

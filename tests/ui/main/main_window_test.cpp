@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <memory>
 
@@ -334,7 +335,8 @@ TEST_F(MainWindowTest, PhoneReplyFillsTheThreeWindows)
                                            form->sMaskEdit7};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i + 1);
-        EXPECT_EQ(edits[static_cast<std::size_t>(i)]->Text(), digits[i]);
+        // Line 4 is the empty slot: its edit stays empty.
+        EXPECT_EQ(edits[static_cast<std::size_t>(i)]->Text(), i == 3 ? QString() : digits[i]);
         const QString n = QString::number(i + 1);
         EXPECT_EQ(w.Form4->NumberLabels()[static_cast<std::size_t>(i)]->text(), n + ")  " + digits[i]);
         EXPECT_EQ(w.Form5->NumberLabels()[static_cast<std::size_t>(i)]->text(), n + ")  " + digits[i]);
@@ -359,6 +361,23 @@ TEST_F(MainWindowTest, PhoneReplyFillsTheThreeWindows)
     // Nothing at all after the code letter.
     EXPECT_NO_THROW(form->ParsePhones("$RZSf"));
     EXPECT_NO_THROW(form->ParsePhones("$R"));
+}
+
+TEST_F(MainWindowTest, NumbersReadBackAreWrittenBackUnchanged)
+{
+    OpenPort();
+    const std::array<std::string, 5> lines{"8012345678901", "0000000000000", "80000000003", "00000000000",
+                                           "84951112233"};
+    std::string body = "RZSf";
+    for (const std::string& line : lines)
+        body += line + "\r";
+    form->ParsePhones(FrameText(body));
+    Click("sButton6");
+    for (int slot = 1; slot <= 5; ++slot) {
+        EXPECT_EQ(NextCommand(), "!RZSF" + std::to_string(slot) + lines[static_cast<std::size_t>(slot - 1)]);
+        device.Reply("RZSF");
+    }
+    EXPECT_EQ(NextCommand(), "!RZSf");
 }
 
 TEST_F(MainWindowTest, TableEditorChecksAndTheWriteCommand)
@@ -592,6 +611,31 @@ TEST_F(MainWindowTest, SettingsWindowsClaimTheSharedRepliesWhenShown)
     EXPECT_EQ(form->Shared().activeWindow, kWellWindow);
     ExpectNothingSent();
     w.NaFTP->hide();
+}
+
+TEST_F(MainWindowTest, WindowButtonsOpenTheirWindows)
+{
+    const TForm1::Windows& w = form->AttachedWindows();
+    const std::vector<std::pair<const char*, QDialog*>> modal{
+        {"sSpeedButton1", w.Form3}, {"sButton15", w.Form4}, {"sButton3", w.Form7},
+        {"sButton17", w.Form5},     {"sButton14", w.Form2}, {"sButton18", w.Form6},
+    };
+    for (const auto& [button, window] : modal) {
+        SCOPED_TRACE(button);
+        QWidget* seen = nullptr;
+        QTimer::singleShot(0, [&seen, window = window] {
+            seen = QApplication::activeModalWidget();
+            window->reject();
+        });
+        Click(button);
+        EXPECT_EQ(seen, window);
+        EXPECT_TRUE(window->isHidden());
+    }
+    Click("sButton13");
+    EXPECT_TRUE(w.NaFTP->isVisible());
+    EXPECT_FALSE(w.NaFTP->isModal());
+    w.NaFTP->hide();
+    EXPECT_TRUE(alerts.All().isEmpty());
 }
 
 }  // namespace
