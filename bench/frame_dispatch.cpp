@@ -1,0 +1,227 @@
+// Frame layer figures, measured through the real link (port, event thread,
+// receive buffer, quiet timer, dispatch):
+//  1. overhead: time from the last byte of a reply written on the device side
+//     of a pseudo-terminal to its dispatch, minus the 150 ms quiet interval;
+//  2. the initial read sequence (version, mode, numbers, table) against the
+//     simulated device paced at 9600 bit/s, compared with the line's limit:
+//     reply bytes / 960 per second + 4 x 150 ms (commands travel unpaced on a
+//     pseudo-terminal, so only the device's bytes are paced).
+//
+//   bench_frame_dispatch [samples] [sequences]
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pty.h>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "protocol/frame.h"
+#include "rzk-sim/simulator.h"
+#include "serial/bcport.h"
+#include "ui/main/rzk_link.h"
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    const auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+// Runs the event loop until done() or the time-out; false on time-out. It
+// sleeps in the event loop between events, so the measurement does not share
+// the machine with a spinning wait.
+template <typename F> bool SpinUntil(F done, int timeoutMs)
+{
+    bool timedOut = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] { timedOut = true; });
+    guard.start(timeoutMs);
+    while (!done()) {
+        if (timedOut)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// Only what the initial sequence needs: replies advance it; nothing else.
+class SequenceContext : public rzk::ReplyContext {
+public:
+    explicit SequenceContext(rzk::RzkLink& link) : link_(link) {}
+    int ActiveWindow() const override { return 0; }
+    int DecimalPoint() const override { return 3; }  // known: no sensor follow-up
+    void AddLog(const std::string&, rzk::LogKind) override {}
+    void AddDeviceLog(const std::string&, rzk::LogKind) override {}
+    void SendCommand(const std::string& text) override { link_.SendCommand(text); }
+    void SendNextInitialRequest() override { link_.SendNextInitialRequest(); }
+    void SetOperatingMode(int) override {}
+    void ParsePhones(const std::string&) override {}
+    void SendNextPhone() override {}
+    void ParseDeviceTable(const std::string&) override {}
+    void ParseFtpBlock(const std::string&) override {}
+    void ParseTransferModes(const std::string&) override {}
+    void ParseWaterBlock(const std::string&) override {}
+    void ParseDrainageBlock(const std::string&) override {}
+    void ParseOptionsBlock(const std::string&) override {}
+    void ParseAllowedCommands(const std::string&) override {}
+    void ParseStatusReply(const std::string&) override {}
+    void ParseKeyReply(const std::string&) override {}
+    void ParseSensorChannelReply(const std::string&) override {}
+    void ParseCalibrationReply(const std::string&) override {}
+
+private:
+    rzk::RzkLink& link_;
+};
+
+// The machine's own timer lateness: plain 150 ms sleeps. On a virtual machine
+// this alone can be tens of milliseconds late now and then; it is the floor
+// under the overhead figures.
+void MeasureBaseline(int samples)
+{
+    std::vector<double> late;
+    for (int i = 0; i < samples; ++i) {
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        late.push_back(Ms(Clock::now() - start) - 150.0);
+    }
+    std::printf("baseline: a plain 150 ms sleep is late by median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                Percentile(late, 0.5), Percentile(late, 0.99), Percentile(late, 1.0));
+}
+
+int MeasureOverhead(int samples)
+{
+    int master = -1, slave = -1;
+    char name[256];
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        std::perror("openpty");
+        return 1;
+    }
+    termios tio{};
+    tcgetattr(slave, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(slave, TCSANOW, &tio);
+    close(slave);
+
+    rzk::RzkLink link;
+    link.BComPort1->SetPort(name);
+    link.BComPort1->Open();
+
+    Clock::time_point dispatched{};
+    int replies = 0;
+    QObject::connect(&link, &rzk::RzkLink::ReplyReceived, [&](const std::string&) {
+        dispatched = Clock::now();
+        ++replies;
+    });
+
+    const std::string frame = rzk::AddChecksum("$RZSC02");
+    std::vector<double> overhead;
+    for (int i = 0; i < samples; ++i) {
+        const int before = replies;
+        if (write(master, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
+            std::perror("write");
+            return 1;
+        }
+        const auto sent = Clock::now();
+        if (!SpinUntil([&] { return replies > before; }, 2000)) {
+            std::fprintf(stderr, "no dispatch for sample %d\n", i);
+            return 1;
+        }
+        overhead.push_back(Ms(dispatched - sent) - 150.0);
+        if (std::getenv("RZK_BENCH_VERBOSE") && overhead.back() > 2.0)
+            std::printf("  sample %d: %.3f ms\n", i, overhead.back());
+    }
+    link.BComPort1->Close();
+    close(master);
+    std::printf("reply dispatch overhead beyond the 150 ms quiet interval, %d replies:\n", samples);
+    std::printf("  median %.3f ms, p99 %.3f ms, min %.3f ms, max %.3f ms\n", Percentile(overhead, 0.5),
+                Percentile(overhead, 0.99), Percentile(overhead, 0.0), Percentile(overhead, 1.0));
+    return 0;
+}
+
+int MeasureSequence(int sequences)
+{
+    rzk::sim::Options options;
+    options.probeIntervalMs = 0;
+    options.paceBaud = 9600;
+    rzk::sim::Simulator sim(options);
+    sim.Start();
+
+    rzk::RzkLink link;
+    SequenceContext context(link);
+    link.SetReplyContext(&context);
+    link.BComPort1->SetPort(sim.SlavePath());
+    link.BComPort1->Open();
+
+    std::vector<std::string> frames;
+    Clock::time_point lastTable{};
+    QObject::connect(&link, &rzk::RzkLink::ReplyReceived, [&](const std::string& f) {
+        frames.push_back(f);
+        if (f.size() > 4 && f[4] == 'c')
+            lastTable = Clock::now();
+    });
+
+    sim.SendProbe();
+    if (!SpinUntil([&] { return link.InitialRequestCounter() >= 4 && !frames.empty() && frames.back()[4] == 'c'; },
+                   10000)) {
+        std::fprintf(stderr, "the handshake and first sequence did not complete\n");
+        return 1;
+    }
+
+    std::vector<double> ratios;
+    for (int run = 0; run < sequences; ++run) {
+        frames.clear();
+        link.SetInitialRequestCounter(0);
+        const auto start = Clock::now();
+        link.SendNextInitialRequest();
+        if (!SpinUntil([&] { return frames.size() == 4 && frames.back()[4] == 'c'; }, 10000)) {
+            std::fprintf(stderr, "sequence %d did not complete\n", run);
+            return 1;
+        }
+        std::size_t replyBytes = 0;
+        for (const auto& f : frames)
+            replyBytes += f.size() + 1;  // with its LF; collection drops nothing else for these
+        const double took = Ms(lastTable - start);
+        const double limit = static_cast<double>(replyBytes) / 960.0 * 1000.0 + 4 * 150.0;
+        ratios.push_back(took / limit);
+        std::printf("  sequence %d: %.1f ms for %zu reply bytes; limit %.1f ms; %+.2f %%\n", run, took, replyBytes,
+                    limit, (took / limit - 1.0) * 100.0);
+    }
+    std::printf("initial read sequence at 9600 bit/s, %d runs: median %+.2f %% against the limit, worst %+.2f %%\n",
+                sequences, (Percentile(ratios, 0.5) - 1.0) * 100.0, (Percentile(ratios, 1.0) - 1.0) * 100.0);
+    link.BComPort1->Close();
+    sim.Stop();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int samples = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int sequences = argc > 2 ? std::atoi(argv[2]) : 10;
+    MeasureBaseline(samples > 0 ? samples : 200);
+    if (int rc = MeasureOverhead(samples > 0 ? samples : 200))
+        return rc;
+    return MeasureSequence(sequences > 0 ? sequences : 10);
+}
