@@ -5,9 +5,14 @@
 // time it is shown.
 #include <QDialog>
 
+#include <array>
+
+class QLabel;
+
 namespace rzk {
 
 class RzkLink;
+class TsGroupBox;
 
 class TSettingsWindow : public QDialog {
     Q_OBJECT
@@ -23,6 +28,32 @@ protected:
     void showEvent(QShowEvent* event) override;
 
     RzkLink& link_;
+};
+
+// A settings window that sends SMS to some of the five dispatcher numbers (well
+// control, drainage): it shows the numbers in the labels sLabel1, sLabel2,
+// sLabel9, sLabel10, sLabel11, written by the main window whenever it applies
+// a telephone-number reply, and asks for them each time it is shown.
+class TSmsNumbersWindow : public TSettingsWindow {
+    Q_OBJECT
+public:
+    TSmsNumbersWindow(RzkLink& link, const QString& name, const QString& caption, QSize clientSize, QPoint numbersAt,
+                      QWidget* parent = nullptr);
+
+    // Numbers 1 to 5.
+    std::array<QLabel*, 5> NumberLabels() const { return {sLabel1, sLabel2, sLabel9, sLabel10, sLabel11}; }
+
+    TsGroupBox* sGroupBox1 = nullptr;  // "Телефоны для SMS рассылки"
+    QLabel* sLabel1 = nullptr;
+    QLabel* sLabel2 = nullptr;
+    QLabel* sLabel9 = nullptr;
+    QLabel* sLabel10 = nullptr;
+    QLabel* sLabel11 = nullptr;
+
+protected:
+    // Refreshes the telephone numbers: the main window's number read, whose
+    // reply goes to the main window's parser.
+    void FormShow() override;
 };
 
 }  // namespace rzk
