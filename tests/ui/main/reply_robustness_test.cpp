@@ -1,0 +1,98 @@
+// Whatever a device sends, the main window's reply handling stays inside the
+// text: every cut-short form of real replies, and random frames with a valid
+// checksum, go through the dispatch into the real windows. A malformed number
+// may raise the conversion error (the application reports it); nothing else
+// may happen. Run under the address sanitizer this also proves no read leaves
+// a reply.
+#include <gtest/gtest.h>
+
+#include <QTableWidget>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "protocol/clock.h"
+#include "protocol/convert.h"
+#include "protocol/dispatch.h"
+#include "protocol/frame.h"
+#include "ui/controls/alerts.h"
+#include "ui/main/main_window.h"
+#include "ui/main/startup.h"
+
+namespace rzk::test {
+namespace {
+
+// A frame text as dispatch receives it: "$" + body + checksum, no LF.
+std::string FrameText(const std::string& body)
+{
+    std::string framed = AddChecksum("$" + body);
+    framed.pop_back();
+    return framed;
+}
+
+void Dispatch(TForm1& form, const std::string& frame)
+{
+    try {
+        HandleReply(frame, form);
+    } catch (const EConvertError&) {
+        // a field that is not a number: reported by the application, handling stops
+    }
+}
+
+class ReplyRobustness : public ::testing::Test {
+protected:
+    void SetUp() override { form.reset(CreateProgramWindows()); }
+    AlertRecorder alerts;
+    FixedClock clock{LocalTime{2026, 12, 12, 10, 0, 0}};
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(ReplyRobustness, EveryCutShortFormOfRealReplies)
+{
+    const std::vector<std::string> bodies = {
+        "RZSV" + std::string("RZK65 v3.05") + '\0',
+        "RZSr1",
+        "RZSR0",
+        "RZSf8912345678910\r8903000112201\r84951234567\r00000000000\r88005553535\r",
+        "RZSc0200122520000",
+        "RZSc32",  // a count with no records behind it
+        "RZST00100000\r",
+        "~000u12080100000000",
+        "~N",
+        "RZSZ",
+    };
+    for (int window : {kMainWindow, kFtpWindow, kWellWindow, kDrainageWindow, kSixWellWindow}) {
+        form->Shared().activeWindow = window;
+        for (const std::string& body : bodies) {
+            const std::string whole = "$" + body;
+            for (std::size_t n = 0; n <= whole.size(); ++n)
+                Dispatch(*form, FrameText(whole.substr(1, n > 0 ? n - 1 : 0)));
+        }
+    }
+    // The grid never holds a row past 32, and the header row stays.
+    EXPECT_FALSE(form->StringGrid1->item(0, 1)->text().isEmpty());
+    EXPECT_LE(form->LastDeviceRow(), 32);
+}
+
+TEST_F(ReplyRobustness, RandomFramesWithValidChecksums)
+{
+    std::mt19937 random(20261212);
+    const std::string letters = "VrRfFcCDTWuUZKx";
+    const std::string alphabet = std::string("0123456789;<>/~$\r\0N ", 21) + "\xC0\xFF\x80";
+    for (int i = 0; i < 3000; ++i) {
+        form->Shared().activeWindow = static_cast<int>(random() % 6);
+        std::string body = (random() % 8 == 0) ? "~" : "RZ";
+        body += (random() % 2) ? 'S' : 'C';
+        body += letters[random() % letters.size()];
+        const std::size_t length = random() % 200;
+        for (std::size_t k = 0; k < length; ++k)
+            body += alphabet[random() % alphabet.size()];
+        Dispatch(*form, FrameText(body));
+    }
+    EXPECT_LE(form->LastDeviceRow(), 32);
+}
+
+}  // namespace
+}  // namespace rzk::test
