@@ -39,7 +39,6 @@ int RunProgram(int argc, char** argv)
 {
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ПрогРЗК 1.14"));
-    QApplication::setApplicationDisplayName(QStringLiteral("ПрогРЗК 1.14"));  // the title of every message box
     // An exception raised by a port handler reaches the same error box.
     SetPortErrorReporter([](const std::string& message) { Alerts::ApplicationError(QString::fromUtf8(message)); });
 
