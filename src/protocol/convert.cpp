@@ -37,7 +37,7 @@ int StrToInt(std::string_view text)
 {
     int value = 0;
     if (!TryStrToInt(text, value))
-        throw EConvertError("'" + std::string(text) + "' не является допустимым целым числом");
+        throw EConvertError(text);
     return value;
 }
 

@@ -10,7 +10,22 @@ namespace rzk {
 
 class EConvertError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // The error for a text that is not a whole number. The text came from the
+    // device (Windows-1251 bytes); Text() keeps it so that the error box can
+    // show it decoded.
+    explicit EConvertError(std::string_view text) : std::runtime_error(MessageFor(text)), text_(text) {}
+
+    const std::string& Text() const { return text_; }
+
+    // The Russian message naming the text as given (UTF-8 when the caller has
+    // decoded it).
+    static std::string MessageFor(std::string_view text)
+    {
+        return "'" + std::string(text) + "' не является допустимым целым числом";
+    }
+
+private:
+    std::string text_;
 };
 
 // A decimal whole number with an optional sign; leading blanks are allowed,

@@ -29,7 +29,7 @@ int TwoDigitsAt(std::string_view body, long long pos)
 {
     const std::string field = SubStr(body, pos, 2);
     if (field.size() != 2)
-        throw EConvertError("'" + field + "' не является допустимым целым числом");
+        throw EConvertError(field);
     return StrToInt(field);
 }
 

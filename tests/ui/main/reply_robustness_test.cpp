@@ -18,6 +18,7 @@
 #include "protocol/dispatch.h"
 #include "protocol/frame.h"
 #include "ui/controls/alerts.h"
+#include "ui/main/app_errors.h"
 #include "ui/main/main_window.h"
 #include "ui/main/startup.h"
 
@@ -92,6 +93,18 @@ TEST_F(ReplyRobustness, RandomFramesWithValidChecksums)
         Dispatch(*form, FrameText(body));
     }
     EXPECT_LE(form->LastDeviceRow(), 32);
+}
+
+TEST_F(ReplyRobustness, AConversionErrorShowsTheDeviceTextDecoded)
+{
+    // "АБ" in Windows-1251 where the mode digit should be.
+    try {
+        HandleReply(FrameText("RZSr\xC0\xC1"), *form);
+        FAIL() << "the mode digit converted";
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+    EXPECT_EQ(alerts.Last(), QStringLiteral("'А' не является допустимым целым числом"));
 }
 
 }  // namespace
