@@ -1,5 +1,6 @@
 #include "ui/main/main_window.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -237,14 +238,16 @@ void TForm1::BuildPortGroup()
 void TForm1::BuildModeGroup()
 {
     sGroupBox2 = Group(this, "sGroupBox2", QStringLiteral("Режим работы"), QRect(232, 36, 321, 66));
-    sLabel2 = Label(sGroupBox2, "sLabel2", QStringLiteral("Передача при"), QRect(6, 32, 94, 18));
+    sLabel2 = Label(sGroupBox2, "sLabel2", QStringLiteral("Передача при"), QRect(6, 32, 97, 18));
     sComboBox2 = new QComboBox(sGroupBox2);
     sComboBox2->setObjectName(QStringLiteral("sComboBox2"));
-    sComboBox2->setGeometry(100, 28, 128, 25);
+    sComboBox2->setGeometry(104, 28, 128, 25);
     sComboBox2->setToolTip(QStringLiteral("Режим работы РЗК"));
     sComboBox2->addItems({QStringLiteral("любых изменениях"), QStringLiteral("авариях")});
+    // The box is narrower than its longest item: the open list shows it whole.
+    sComboBox2->view()->setMinimumWidth(sComboBox2->sizeHint().width());
     sComboBox2->setCurrentIndex(-1);
-    sButton5 = Button(sGroupBox2, "sButton5", QStringLiteral("Установить"), QRect(232, 27, 83, 27),
+    sButton5 = Button(sGroupBox2, "sButton5", QStringLiteral("Установить"), QRect(235, 27, 81, 27),
                       QStringLiteral("Установить режим работы"));
 }
 
