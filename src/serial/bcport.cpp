@@ -72,6 +72,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <iostream>
 #include <linux/serial.h>
 #include <poll.h>
@@ -441,7 +442,14 @@ public:
 
     void Start()
     {
-        thread_ = std::thread([self = shared_from_this()] { self->Execute(); });
+        // The body waits until thread_ holds it, so that a handler on this
+        // thread that closes the port finds the thread it runs on.
+        std::promise<void> assigned;
+        thread_ = std::thread([self = shared_from_this(), ready = assigned.get_future()] {
+            ready.wait();
+            self->Execute();
+        });
+        assigned.set_value();
     }
 
     // Tells the thread to end and waits for it. A hand-off the thread is
@@ -825,13 +833,15 @@ void TBComPort::Open()
         Drain(wakeFd_);
         txPending_ = false;
         const std::uint64_t session = ++session_;
-        auto thread = std::make_shared<TComThread>(this, fd_, session, countersSupported_);
+        // The thread is the port's before it starts: a handler on the event
+        // thread (smNone) may close the port from its very first delivery.
+        thread_ = std::make_shared<TComThread>(this, fd_, session, countersSupported_);
         try {
-            thread->Start();
+            thread_->Start();
         } catch (const std::system_error&) {
+            thread_.reset();
             RaiseComError(TComMessage::SetupComm);
         }
-        thread_ = std::move(thread);
     } catch (...) {
         TearDownDevice();
         isOpen_ = false;

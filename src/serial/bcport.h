@@ -301,7 +301,7 @@ private:
     TComTimeouts timeouts_;
 
     std::atomic<bool> isOpen_{false};
-    bool closing_ = false;
+    std::atomic<bool> closing_{false};
     int fd_ = -1;
     int dataFd_ = -1;  // eventfd: the event thread queued input (wakes a waiting read)
     int wakeFd_ = -1;  // eventfd: room in the input queue, or a write finished (wakes the event thread)
