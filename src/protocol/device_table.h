@@ -3,9 +3,11 @@
 // "!RZSC" write.
 //
 // Device types and bus speeds travel as one-character indexes. This layer
-// works with those indexes only: the speeds are plain digits text (the same
-// in every encoding) and are given here; the Russian type names live with the
-// window that shows them (UTF-8 in the source), which maps index ↔ name. An
+// works with those indexes; the two tables below give what each index stands
+// for, in one place for every window that shows a unit (the main window's
+// table, the drainage window's unit list, the sensor pages). The speeds are
+// plain digits text (the same in every encoding); the type names are UTF-8, as
+// the windows show them. An
 // index character outside the tables (a type above 5, a speed above 3, or no
 // digit at all) is kept as the raw character, so the window can show it as it
 // came and a later write sends it back unchanged.
@@ -18,7 +20,9 @@
 namespace rzk {
 
 inline constexpr int kMaxDevices = 32;
-inline constexpr int kDeviceTypeCount = 6;  // 0 "Кордак 3М", 1 "ТЛ1", 2 "Кордак 4Э", 3 "КМРТ16", 4 "ПЛЭ", 5 "МЕРАН"
+inline constexpr int kDeviceTypeCount = 6;
+inline constexpr std::array<std::string_view, kDeviceTypeCount> kDeviceTypeNames{
+    "Кордак 3М", "ТЛ1", "Кордак 4Э", "КМРТ16", "ПЛЭ", "МЕРАН"};
 inline constexpr std::array<std::string_view, 4> kBusSpeeds{"2400", "4800", "9600", "19200"};
 inline constexpr std::size_t kDeviceRecordSize = 5;
 

@@ -166,6 +166,7 @@ void HandleReply(const std::string& frame, ReplyContext& ctx)
         break;
     case 'C':
         ctx.AddLog("Конфигурация установлена", LogKind::MainConfirm);
+        ctx.DeviceTableWritten();
         break;
     case 'D':
         ctx.AddLog("Дата и время установлены", LogKind::MainConfirm);

@@ -1,8 +1,8 @@
 #pragma once
 // Reply dispatch: every frame that passed its checksum test is routed by its
 // code letter to the handler that owns it. The routing rules live here, as
-// plain C++; the main window implements ReplyContext and forwards each call to
-// the window whose controls receive the data.
+// plain C++; the program's reply router implements ReplyContext and hands
+// each call to the window that owns it.
 #include <string>
 
 namespace rzk {
@@ -40,6 +40,8 @@ public:
     virtual void ParsePhones(const std::string& frame) = 0;
     virtual void SendNextPhone() = 0;
     virtual void ParseDeviceTable(const std::string& frame) = 0;
+    // The device confirmed a table write ("C"): what was sent is now its table.
+    virtual void DeviceTableWritten() = 0;
 
     // Settings windows. Each receives the whole frame text.
     virtual void ParseFtpBlock(const std::string& frame) = 0;

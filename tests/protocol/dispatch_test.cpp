@@ -67,7 +67,7 @@ TEST(HandleReply, MainWindowLetters)
         {"table with position unknown", 0, "$RZSc00", {"ParseDeviceTable @", "send !#MRN000u146\r"}},
         {"table with position known", 0, "$RZSc00", {"ParseDeviceTable @"}, 0},
         {"table with position 3", 0, "$RZSc00", {"ParseDeviceTable @"}, 3},
-        {"table written", 0, "$RZSC", {"[green] Конфигурация установлена"}},
+        {"table written", 0, "$RZSC", {"[green] Конфигурация установлена", "DeviceTableWritten"}},
         {"clock written", 0, "$RZCD", {"[green] Дата и время установлены"}},
         {"keys", 0, "$RZCW11", {"ParseKeyReply @"}},
         {"allowed commands", 0, "$RZCu1", {"ParseAllowedCommands @"}},

@@ -28,6 +28,7 @@ public:
     void ParsePhones(const std::string& frame) override { calls.push_back("ParsePhones " + frame); }
     void SendNextPhone() override { calls.push_back("SendNextPhone"); }
     void ParseDeviceTable(const std::string& frame) override { calls.push_back("ParseDeviceTable " + frame); }
+    void DeviceTableWritten() override { calls.push_back("DeviceTableWritten"); }
     void ParseFtpBlock(const std::string& frame) override { calls.push_back("ParseFtpBlock " + frame); }
     void ParseTransferModes(const std::string& frame) override { calls.push_back("ParseTransferModes " + frame); }
     void ParseWaterBlock(const std::string& frame) override { calls.push_back("ParseWaterBlock " + frame); }

@@ -323,9 +323,16 @@ TEST_F(SimulatorTest, BlocksAndSensorSettingsAreStoredAndReadBack)
     sim->SetRefuseWrites(true);
     EXPECT_EQ(Body(port->Exchange("!RZCF<brn><enable>0\r</brn>")), "$RZCFN");
     EXPECT_EQ(Body(port->Exchange("!RZCF<ftp><enable>0\r</ftp>")), "$RZCFN");
-    EXPECT_EQ(Body(port->Exchange("!RZSF300000000000")), "$RZSFN");
+    // Main-window writes are refused as the device refuses them: "Z".
+    const char savedMode = sim->State().mode;
+    const std::string savedTable = sim->State().table;
+    EXPECT_EQ(Body(port->Exchange("!RZSF300000000000")), "$RZSZ");
+    EXPECT_EQ(Body(port->Exchange(std::string("!RZSR") + (savedMode == '0' ? '1' : '0'))), "$RZSZ");
+    EXPECT_EQ(Body(port->Exchange("!RZSC0101225")), "$RZSZ");
     EXPECT_EQ(sim->State().blocks.at("brn"), body);
     EXPECT_EQ(sim->State().phones[2], "89031234567");
+    EXPECT_EQ(sim->State().mode, savedMode);
+    EXPECT_EQ(sim->State().table, savedTable);
     sim->SetRefuseWrites(false);
 
     const std::string analog = "2"

@@ -136,6 +136,8 @@ std::string Device::HandleCommand(std::string_view text, const DeviceOptions& op
             break;
         case 'R':
             if (args.size() == 1 && IsDigits(args)) {
+                if (options.refuseWrites)
+                    return UnknownReply(cls);
                 state_.mode = args[0];
                 return head + state_.mode;
             }
@@ -155,7 +157,7 @@ std::string Device::HandleCommand(std::string_view text, const DeviceOptions& op
                 return head + Pad2(static_cast<int>(state_.table.size() / 5)) + state_.table;
             break;
         case 'C':
-            return WriteTable(args);
+            return WriteTable(args, options);
         case 't':
             return SetClock(args, true, options);
         case 'T':
@@ -304,18 +306,20 @@ std::string Device::WritePhone(std::string_view args, const DeviceOptions& optio
     if (line.size() != (slot < 2 ? 13u : 11u) || !IsDigits(line) || (line[0] != '8' && line[0] != '0'))
         return UnknownReply('S');
     if (options.refuseWrites)
-        return "$RZSFN";
+        return UnknownReply('S');
     state_.phones[slot] = std::string(line);
     return "$RZSF" + std::string(args);
 }
 
-std::string Device::WriteTable(std::string_view args)
+std::string Device::WriteTable(std::string_view args, const DeviceOptions& options)
 {
     if (args.size() < 2 || !IsDigits(args.substr(0, 2)))
         return UnknownReply('S');
     const int count = TwoDigits(args, 0);
     const std::string_view records = args.substr(2);
     if (count > 32 || records.size() != static_cast<std::size_t>(count) * 5 || (count > 0 && !IsDigits(records)))
+        return UnknownReply('S');
+    if (options.refuseWrites)
         return UnknownReply('S');
     state_.table = std::string(records);
     return "$RZSC" + std::string(args.substr(0, 2));

@@ -56,7 +56,9 @@ struct Reply {
 };
 
 struct DeviceOptions {
-    bool refuseWrites = false;  // "F" writes are answered with "N" and not stored
+    // Writes are refused and not stored: settings blocks answered "N", the
+    // mode, numbers and table (main-window writes) answered "Z".
+    bool refuseWrites = false;
     bool answerZ = false;       // every command is answered "Z"
     // Host clock, seconds since the epoch; empty: the system clock.
     std::function<std::time_t()> hostClock;
@@ -87,7 +89,7 @@ private:
     std::string ReadBlock(std::string_view args) const;
     std::string WriteBlock(std::string_view args, const DeviceOptions& options);
     std::string WritePhone(std::string_view args, const DeviceOptions& options);
-    std::string WriteTable(std::string_view args);
+    std::string WriteTable(std::string_view args, const DeviceOptions& options);
     bool HasSensorUnit() const;
 
     DeviceState state_;

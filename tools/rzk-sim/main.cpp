@@ -21,7 +21,7 @@ void Usage(const char* program)
                  "  --pace BAUD         send at this bit rate (10 bits a byte), e.g. 9600\n"
                  "  --split N --gap MS  send each reply in bursts of N bytes, MS apart\n"
                  "  --corrupt           every reply carries a wrong checksum\n"
-                 "  --refuse-writes     answer settings and number writes with \"N\"\n"
+                 "  --refuse-writes     refuse writes: settings blocks \"N\", mode, numbers, table \"Z\"\n"
                  "  --answer-z          answer every command \"Z\"\n"
                  "  --clock-offset MIN  device clock = computer clock + MIN minutes\n"
                  "  --probe-ms MS       probe interval (default 1000; 0 never)\n",

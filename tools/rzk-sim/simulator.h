@@ -30,7 +30,7 @@ struct Options {
     int splitBytes = 0;                      // split each reply into bursts of this many bytes; 0 no split
     int gapMs = 0;                           // pause between bursts
     bool corruptAll = false;                 // every framed reply carries a wrong checksum
-    bool refuseWrites = false;               // "F" writes answered with "N"
+    bool refuseWrites = false;               // writes refused ("N" blocks, "Z" main window)
     bool answerZ = false;                    // every command answered "Z"
     int clockOffsetMinutes = 0;              // device clock = host clock + this, until set
     std::function<std::time_t()> hostClock;  // empty: the system clock

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/controls/geometry.h"
+
 namespace rzk {
 
 namespace {
@@ -16,7 +18,7 @@ QLabel* DescriptiveLabel(QWidget* parent, const QString& text)
     font.setBold(true);
     label->setFont(font);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(kDescriptiveRgb[0], kDescriptiveRgb[1], kDescriptiveRgb[2]));
+    palette.setColor(QPalette::WindowText, DescriptiveColor());
     label->setPalette(palette);
     label->setTextFormat(Qt::PlainText);
     return label;

@@ -17,7 +17,4 @@ public:
     QPushButton* sButton1 = nullptr;  // "Закрыть"
 };
 
-// The colour of the descriptive labels of the main and about windows.
-inline constexpr int kDescriptiveRgb[3] = {2, 48, 68};
-
 }  // namespace rzk

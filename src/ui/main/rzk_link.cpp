@@ -12,6 +12,16 @@ namespace rzk {
 
 namespace {
 constexpr int kQuietIntervalMs = 150;
+constexpr int kDeviceAnswerMs = 3000;
+constexpr int kLineBitsPerSecond = 9600;
+}  // namespace
+
+int AnswerTimeMs(std::size_t commandBytes, int bitsPerSecond)
+{
+    if (bitsPerSecond <= 0)
+        return kDeviceAnswerMs;
+    const long long lineMs = (static_cast<long long>(commandBytes) * 10 * 1000 + bitsPerSecond - 1) / bitsPerSecond;
+    return kDeviceAnswerMs + static_cast<int>(std::min<long long>(lineMs, 60'000));
 }
 
 RzkLink::RzkLink(QObject* parent) : QObject(parent)
@@ -34,6 +44,7 @@ RzkLink::RzkLink(QObject* parent) : QObject(parent)
     timeouts.SetWriteTotalConstant(1000);
     BComPort1->SetTimeouts(timeouts);
     BComPort1->OnRxChar = [this](TBComPort* sender, int count) { BComPort1RxChar(sender, count); };
+    BComPort1->OnError = [this](TBComPort*, TComErrors errors) { OnPortError(errors.Contains(ceIO)); };
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -41,22 +52,114 @@ RzkLink::RzkLink(QObject* parent) : QObject(parent)
     Timer1->setSingleShot(true);
     Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    AnswerTimer = new QTimer(this);
+    AnswerTimer->setObjectName(QStringLiteral("AnswerTimer"));
+    AnswerTimer->setSingleShot(true);
+    connect(AnswerTimer, &QTimer::timeout, this, [this] { AnswerTimerTimer(); });
 }
 
 RzkLink::~RzkLink()
 {
     BComPort1->OnRxChar = nullptr;
+    BComPort1->OnError = nullptr;
     BComPort1->Close();
+}
+
+void RzkLink::SetState(LinkState state)
+{
+    if (state != LinkState::Waiting)
+        AnswerTimer->stop();
+    if (state_ == state)
+        return;
+    state_ = state;
+    emit StateChanged(state);
+}
+
+void RzkLink::OpenPort(const std::string& port)
+{
+    ClosePort();
+    BComPort1->SetPort(port);
+    BComPort1->Open();  // EComPort goes to the caller; the state stays closed
+    if (BComPort1->IsOpen())
+        SetState(LinkState::Idle);
+}
+
+void RzkLink::ClosePort()
+{
+    BComPort1->Close();
+    SetState(LinkState::Closed);
+}
+
+void RzkLink::OnPortError(bool deviceLost)
+{
+    // Runs inside the port's delivery; the port is closed once the delivery
+    // is over. Line errors of a device that is still there change nothing.
+    if (!deviceLost)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (state_ == LinkState::Closed || state_ == LinkState::Lost)
+                return;
+            BComPort1->Close();
+            SetState(LinkState::Lost);
+            emit PortLost();
+        },
+        Qt::QueuedConnection);
 }
 
 void RzkLink::SendCommand(const std::string& text)
 {
     if (!BComPort1->IsOpen())
         return;
-    if (Contains(receiveBuffer_, "$DEDAV"))
-        BComPort1->SendText(text);
-    else
-        BComPort1->SendText(AddChecksum(text));
+    const std::string wire = Contains(receiveBuffer_, "$DEDAV") ? text : AddChecksum(text);
+    // A handler that sends while it handles the answer of a request carries
+    // the exchange on: the link waits for the answer to this command.
+    if (handlingAnswer_) {
+        chainGoesOn_ = true;
+        StartWaiting(wire.size());
+    }
+    BComPort1->SendText(wire);
+}
+
+bool RzkLink::BeginRequest(std::size_t commandBytes)
+{
+    if (state_ == LinkState::Waiting)
+        return false;
+    // With the port closed the request is dropped as every send is.
+    if (BComPort1->IsOpen())
+        StartWaiting(commandBytes);
+    return true;
+}
+
+bool RzkLink::SendRequest(const std::string& text)
+{
+    if (!BeginRequest(text.size() + 3))
+        return false;
+    try {
+        SendCommand(text);
+    } catch (...) {
+        // Nothing went out: no answer to wait for.
+        if (state_ == LinkState::Waiting)
+            SetState(LinkState::Idle);
+        throw;
+    }
+    return true;
+}
+
+void RzkLink::StartWaiting(std::size_t commandBytes)
+{
+    SetState(LinkState::Waiting);
+    AnswerTimer->start(AnswerTimeMs(commandBytes, kLineBitsPerSecond));
+}
+
+void RzkLink::AnswerTimerTimer()
+{
+    if (state_ != LinkState::Waiting)
+        return;
+    SetState(LinkState::Idle);
+    emit LogLine(QStringLiteral("РЗК не ответил на команду"), LogKind::Error);
 }
 
 void RzkLink::SendNextInitialRequest()
@@ -92,6 +195,9 @@ void RzkLink::Timer1Timer()
             receiveBuffer_.clear();
             emit LogLine(QStringLiteral("Установлено соединение с РЗК"), LogKind::Info);
             initialRequestCounter_ = 0;
+            // The initial reads are one exchange: no request cuts into them.
+            if (BComPort1->IsOpen())
+                StartWaiting(InitialRequest(0).size() + 3);
             SendNextInitialRequest();
             break;
         case BufferKind::Frame: {
@@ -110,6 +216,22 @@ void RzkLink::Timer1Timer()
 
 void RzkLink::DispatchBuffer(const std::string& buffer)
 {
+    // Any frame, good or broken, answers the request the link waits for; the
+    // exchange goes on only if a handler sends its next step.
+    const bool answers = state_ == LinkState::Waiting;
+    handlingAnswer_ = answers;
+    chainGoesOn_ = false;
+    struct EndOfAnswer {
+        RzkLink& link;
+        bool answers;
+        ~EndOfAnswer()
+        {
+            link.handlingAnswer_ = false;
+            if (answers && !link.chainGoesOn_ && link.state_ == LinkState::Waiting)
+                link.SetState(LinkState::Idle);
+        }
+    } endOfAnswer{*this, answers};
+
     const std::optional<std::string> frame = VerifiedFrame(buffer);
     if (!frame) {
         emit LogLine(QStringLiteral("Несовпадение контрольной суммы"), LogKind::Error);

@@ -2,7 +2,17 @@
 // The link to the device: the one port object BComPort1, the receive buffer,
 // the 150 ms quiet timer Timer1, SendCommand, the handshake and the initial
 // read sequence. It owns no widgets: the main window owns it and gives it the
-// reply context (itself); tests drive it with a context of their own.
+// reply router; tests drive it with a context of their own.
+//
+// It also knows the state of the exchange, which every sending button
+// follows: the port closed, idle, waiting for the answer to a request, or lost
+// (the device went away while the port was open). A request the user starts
+// (SendRequest) waits for its answer; a handler that sends the next step of a
+// chain while it handles that answer (the initial reads, the number write)
+// keeps the exchange waiting for the next answer. While it waits, no further
+// request starts. An answer that does not come within the answer time ends
+// the wait with a red log line. The handshake, the probe's answer and the
+// test window's poll go out through SendCommand and are never held back.
 #include <QObject>
 #include <QString>
 
@@ -17,6 +27,13 @@ namespace rzk {
 
 class TBComPort;
 
+enum class LinkState { Closed, Idle, Waiting, Lost };
+
+// How long a request waits for its answer: a few seconds for the device, plus
+// the time the command takes on the line at the given speed (ten bits a
+// character).
+int AnswerTimeMs(std::size_t commandBytes, int bitsPerSecond);
+
 class RzkLink : public QObject {
     Q_OBJECT
 public:
@@ -27,10 +44,28 @@ public:
     // verified and announced by ReplyReceived only.
     void SetReplyContext(ReplyContext* context) { context_ = context; }
 
+    // Opens BComPort1 on the given device (EComPort when it cannot) and closes
+    // it; the state follows.
+    void OpenPort(const std::string& port);
+    void ClosePort();
+
     // Frames the command (checksum and LF) and writes it; nothing while the
     // port is closed. While "$DEDAV" sits in the receive buffer the text goes
     // out as it is. Raises EComPort when the port fails to write.
     void SendCommand(const std::string& text);
+
+    // A request the user started: false, and nothing is sent, while another
+    // exchange is waiting for its answer. Otherwise sent as SendCommand does;
+    // with the port open the link then waits for the answer.
+    bool SendRequest(const std::string& text);
+    // The same for a request that the caller then sends with SendCommand (or
+    // SendNextInitialRequest): false while another exchange is waiting.
+    bool BeginRequest(std::size_t commandBytes = kTypicalCommandBytes);
+    static constexpr std::size_t kTypicalCommandBytes = 32;
+
+    LinkState State() const { return state_; }
+    // True while a request may start (the sending buttons are enabled).
+    bool CanSend() const { return state_ != LinkState::Waiting; }
 
     // Sets the active settings window to the main window and sends the
     // request of the initial read sequence that the counter names, advancing
@@ -47,24 +82,36 @@ public:
 
     TBComPort* BComPort1 = nullptr;
     QTimer* Timer1 = nullptr;
+    // Ends a wait for an answer that does not come.
+    QTimer* AnswerTimer = nullptr;
 
     // Handlers (public so that tests can call them directly).
     void BComPort1RxChar(TBComPort* sender, int count);
     void Timer1Timer();
+    void AnswerTimerTimer();
 
 signals:
     // A line for the log, with its kind (the main window picks the colour).
     void LogLine(const QString& text, rzk::LogKind kind);
     // A frame that passed its checksum test, just before its dispatch.
     void ReplyReceived(const std::string& frame);
+    void StateChanged(rzk::LinkState state);
+    // The device went away while the port was open; the port is closed now.
+    void PortLost();
 
 private:
+    void SetState(LinkState state);
+    void StartWaiting(std::size_t commandBytes);
     void DispatchBuffer(const std::string& buffer);
+    void OnPortError(bool deviceLost);
 
     ReplyContext* context_ = nullptr;
     SharedSettings shared_;
     std::string receiveBuffer_;
     int initialRequestCounter_ = 0;
+    LinkState state_ = LinkState::Closed;
+    bool handlingAnswer_ = false;  // a reply is being dispatched while waiting
+    bool chainGoesOn_ = false;     // ... and its handler sent the next step
 };
 
 }  // namespace rzk

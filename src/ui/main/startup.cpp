@@ -1,6 +1,9 @@
 #include "ui/main/startup.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QScreen>
+#include <QTranslator>
 
 #include <memory>
 
@@ -10,12 +13,12 @@
 #include "ui/main/app_errors.h"
 #include "ui/main/main_window.h"
 #include "ui/main/rzk_link.h"
-#include "ui/settings/allowed_commands_window.h"
-#include "ui/settings/drainage_window.h"
-#include "ui/settings/ftp_window.h"
-#include "ui/settings/six_well_window.h"
-#include "ui/settings/test_window.h"
-#include "ui/settings/well_window.h"
+#include "ui/settings/allowed_commands/allowed_commands_window.h"
+#include "ui/settings/drainage/drainage_window.h"
+#include "ui/settings/ftp/ftp_window.h"
+#include "ui/settings/six_wells/six_well_window.h"
+#include "ui/settings/rzk65/test_window.h"
+#include "ui/settings/wells/well_window.h"
 
 namespace rzk {
 
@@ -35,10 +38,26 @@ TForm1* CreateProgramWindows()
     return form1;
 }
 
+bool InstallQtTranslation(const QString& extraFolder)
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    for (const QString& folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath), extraFolder}) {
+        if (!folder.isEmpty() && translator->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(translator);
+            return true;
+        }
+    }
+    delete translator;
+    return false;
+}
+
 int RunProgram(int argc, char** argv)
 {
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ПрогРЗК 1.14"));
+    // Every text the user sees is Russian, the toolkit's own included.
+    InstallQtTranslation(QStringLiteral("/usr/share/qt6/translations"));
     // An exception raised by a port handler reaches the same error box.
     SetPortErrorReporter([](const std::string& message) { Alerts::ApplicationError(QString::fromUtf8(message)); });
 

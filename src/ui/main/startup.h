@@ -2,6 +2,8 @@
 // Program start-up: the application object, every window created once in its
 // fixed order, only the main window shown.
 
+#include <QString>
+
 namespace rzk {
 
 class TForm1;
@@ -11,6 +13,12 @@ class TForm1;
 // window, the allowed-commands editor and the six-well window, all hidden and
 // owned by the main window, which gets them attached. Needs a QApplication.
 TForm1* CreateProgramWindows();
+
+// Installs Qt's own Russian translation (the texts of message-box buttons and
+// edit menus) into the application. Looks in Qt's translations folder, then
+// in the given folder (empty: none); false when no translation was found,
+// and the program goes on in the toolkit's own words.
+bool InstallQtTranslation(const QString& extraFolder = QString());
 
 // Creates the application and every window, shows the main window and runs
 // the event loop until it closes.

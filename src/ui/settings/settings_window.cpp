@@ -22,6 +22,14 @@ TSettingsWindow::TSettingsWindow(RzkLink& link, const QString& name, const QStri
     setFont(font);
 }
 
+void TSettingsWindow::RefreshNumbers()
+{
+    if (!link_.CanSend())
+        return;
+    link_.Shared().activeWindow = kMainWindow;
+    link_.SendRequest("!RZSf");
+}
+
 void TSettingsWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -55,8 +63,14 @@ TSmsNumbersWindow::TSmsNumbersWindow(RzkLink& link, const QString& name, const Q
 
 void TSmsNumbersWindow::FormShow()
 {
-    link_.Shared().activeWindow = kMainWindow;
-    link_.SendCommand("!RZSf");
+    RefreshNumbers();
+}
+
+void TSmsNumbersWindow::SetNumber(int index, const QString& digits)
+{
+    const auto labels = NumberLabels();
+    if (index >= 0 && index < static_cast<int>(labels.size()))
+        labels[static_cast<std::size_t>(index)]->setText(QString::number(index + 1) + QStringLiteral(")  ") + digits);
 }
 
 }  // namespace rzk

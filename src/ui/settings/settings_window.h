@@ -23,6 +23,11 @@ public:
     RzkLink& Link() { return link_; }
 
 protected:
+    // The telephone-number refresh: the main window's number read, whose reply
+    // goes to the main window's parser and from there to every window that
+    // shows the numbers. Not sent while another exchange is running.
+    void RefreshNumbers();
+
     // Called each time the window is shown.
     virtual void FormShow() {}
     void showEvent(QShowEvent* event) override;
@@ -32,8 +37,8 @@ protected:
 
 // A settings window that sends SMS to some of the five dispatcher numbers (well
 // control, drainage): it shows the numbers in the labels sLabel1, sLabel2,
-// sLabel9, sLabel10, sLabel11, written by the main window whenever it applies
-// a telephone-number reply, and asks for them each time it is shown.
+// sLabel9, sLabel10, sLabel11, set from every telephone-number reply
+// (SetNumber), and asks for them each time it is shown.
 class TSmsNumbersWindow : public TSettingsWindow {
     Q_OBJECT
 public:
@@ -42,6 +47,8 @@ public:
 
     // Numbers 1 to 5.
     std::array<QLabel*, 5> NumberLabels() const { return {sLabel1, sLabel2, sLabel9, sLabel10, sLabel11}; }
+    // Number 1-5 (index 0-4): "1)  " and the digits.
+    void SetNumber(int index, const QString& digits);
 
     TsGroupBox* sGroupBox1 = nullptr;  // "Телефоны для SMS рассылки"
     QLabel* sLabel1 = nullptr;

@@ -1,4 +1,4 @@
-#include "ui/settings/well_window.h"
+#include "ui/settings/wells/well_window.h"
 
 namespace rzk {
 

@@ -1,4 +1,4 @@
-#include "ui/settings/ftp_window.h"
+#include "ui/settings/ftp/ftp_window.h"
 
 namespace rzk {
 

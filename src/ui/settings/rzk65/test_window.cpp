@@ -1,4 +1,4 @@
-#include "ui/settings/test_window.h"
+#include "ui/settings/rzk65/test_window.h"
 
 namespace rzk {
 

@@ -1,4 +1,4 @@
-#include "ui/settings/six_well_window.h"
+#include "ui/settings/six_wells/six_well_window.h"
 
 #include "ui/main/rzk_link.h"
 

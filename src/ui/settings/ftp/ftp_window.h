@@ -3,18 +3,19 @@
 // Active settings window number 1. Shown beside the main window, not modal.
 #include <string>
 
+#include "ui/main/reply_targets.h"
 #include "ui/settings/settings_window.h"
 
 namespace rzk {
 
-class TNaFTP : public TSettingsWindow {
+class TNaFTP : public TSettingsWindow, public FtpReplies {
     Q_OBJECT
 public:
     explicit TNaFTP(RzkLink& link, QWidget* parent = nullptr);
 
     // Replies routed here while the active settings window number is 1.
-    void ParseFtpBlock(const std::string& frame);
-    void ParseTransferModes(const std::string& frame);
+    void ParseFtpBlock(const std::string& frame) override;
+    void ParseTransferModes(const std::string& frame) override;
 };
 
 }  // namespace rzk

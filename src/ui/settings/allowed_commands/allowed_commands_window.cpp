@@ -1,4 +1,4 @@
-#include "ui/settings/allowed_commands_window.h"
+#include "ui/settings/allowed_commands/allowed_commands_window.h"
 
 #include "ui/controls/radio_group.h"
 #include "ui/main/rzk_link.h"
@@ -22,8 +22,12 @@ TForm6::TForm6(RzkLink& link, QWidget* parent)
 
 void TForm6::FormShow()
 {
-    link_.Shared().activeWindow = kMainWindow;
-    link_.SendCommand("!RZSf");
+    RefreshNumbers();
+}
+
+void TForm6::SetNumber(int index, const QString& digits)
+{
+    sRadioGroup1->SetItem(index, QString::number(index + 1) + QStringLiteral(".  ") + digits);
 }
 
 // The reply list is not laid out yet: the reply is accepted and left unapplied.

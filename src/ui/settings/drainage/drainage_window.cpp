@@ -1,6 +1,8 @@
-#include "ui/settings/drainage_window.h"
+#include "ui/settings/drainage/drainage_window.h"
 
 #include <QListWidget>
+
+#include "ui/main/wire_text.h"
 
 namespace rzk {
 
@@ -11,6 +13,20 @@ TForm5::TForm5(RzkLink& link, QWidget* parent)
     sCheckListBox1 = new QListWidget(this);
     sCheckListBox1->setObjectName(QStringLiteral("sCheckListBox1"));
     sCheckListBox1->setGeometry(384, 186, 248, 240);
+}
+
+void TForm5::SetUnitList(const std::vector<DeviceRecord>& records)
+{
+    if (!isVisible())
+        return;
+    sCheckListBox1->clear();
+    for (const DeviceRecord& record : records) {
+        if (record.type != '0')
+            continue;
+        auto* item = new QListWidgetItem(QStringLiteral("Кордак 3м № ") + FromWire(record.number), sCheckListBox1);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
 }
 
 // The "brn" block's controls are not laid out yet: the reply is accepted and

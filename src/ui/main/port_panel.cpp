@@ -1,0 +1,169 @@
+#include "ui/main/port_panel.h"
+
+#include <QColor>
+#include <QFile>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include "serial/bcport.h"
+#include "serial/port_list.h"
+#include "ui/controls/alerts.h"
+#include "ui/controls/geometry.h"
+#include "ui/controls/group_box.h"
+#include "ui/controls/status_lamp.h"
+#include "ui/main/app_errors.h"
+#include "ui/main/rzk_link.h"
+
+namespace rzk {
+
+namespace {
+constexpr int kClientWidth = 762;
+constexpr int kClientHeight = 563;
+constexpr int kStatusBarHeight = 19;
+const QString kPortHint = QStringLiteral("Выбрать порт");
+
+QStringList MachinePorts()
+{
+    QStringList ports;
+    try {
+        ListSerialPorts(ports);
+    } catch (const std::exception& e) {
+        ReportException(e);
+    }
+    return ports;
+}
+}  // namespace
+
+TPortComboBox::TPortComboBox(QWidget* parent) : QComboBox(parent), ListPorts(MachinePorts)
+{
+    // The user may also type a device path; an empty box is no port.
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setToolTip(kPortHint);
+    connect(this, &QComboBox::currentTextChanged, this, [this] { UpdateHint(); });
+    // Once the user leaves the box, a long path shows from its start.
+    connect(lineEdit(), &QLineEdit::editingFinished, this, [this] { lineEdit()->setCursorPosition(0); });
+}
+
+void TPortComboBox::RefreshPorts()
+{
+    const QString text = currentText();
+    const QStringList ports = ListPorts ? ListPorts() : QStringList();
+    QStringList listed;
+    for (int i = 0; i < count(); ++i)
+        listed << itemText(i);
+    if (listed != ports) {
+        clear();
+        addItems(ports);
+    }
+    const int index = findText(text, Qt::MatchExactly);
+    if (index >= 0)
+        setCurrentIndex(index);
+    else
+        setEditText(text);
+}
+
+void TPortComboBox::showPopup()
+{
+    RefreshPorts();
+    QComboBox::showPopup();
+}
+
+void TPortComboBox::UpdateHint()
+{
+    const QString text = currentText();
+    const int room = lineEdit() ? lineEdit()->width() - 6 : width();
+    const bool fits = fontMetrics().horizontalAdvance(text) <= room;
+    setToolTip(text.isEmpty() || fits ? kPortHint : kPortHint + QStringLiteral(": ") + text);
+}
+
+TPortPanel::TPortPanel(QWidget* form, RzkLink& link) : QObject(form), form_(form), link_(link)
+{
+    setObjectName(QStringLiteral("PortPanel"));
+    sGroupBox1 = Group(form, "sGroupBox1", QStringLiteral("Порт"), QRect(8, 36, 209, 66));
+    sComboBox1 = new TPortComboBox(sGroupBox1);
+    sComboBox1->setObjectName(QStringLiteral("sComboBox1"));
+    sComboBox1->setGeometry(8, 28, 105, 25);
+    sButton1 =
+        Button(sGroupBox1, "sButton1", QStringLiteral("Пуск"), QRect(120, 27, 81, 27), QStringLiteral("Открыть порт"));
+
+    sStatusBar1 = new QStatusBar(form);
+    sStatusBar1->setObjectName(QStringLiteral("sStatusBar1"));
+    sStatusBar1->setSizeGripEnabled(false);
+    sStatusBar1->setGeometry(0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight);
+    auto* panel0 = new QWidget(sStatusBar1);
+    panel0->setFixedWidth(20);
+    sStatusBar1->addWidget(panel0);
+    statusPanel1 = new QLabel(sStatusBar1);
+    statusPanel1->setObjectName(QStringLiteral("sStatusBar1Panel1"));
+    statusPanel1->setMinimumWidth(50);
+    sStatusBar1->addWidget(statusPanel1, 1);
+
+    connect(sButton1, &QPushButton::clicked, this, [this] { RunGuarded([this] { sButton1Click(); }); });
+    connect(&link_, &RzkLink::PortLost, this, [this] { OnPortLost(); });
+}
+
+void TPortPanel::FormCreate()
+{
+    sComboBox1->clear();
+    const QStringList ports = sComboBox1->ListPorts ? sComboBox1->ListPorts() : QStringList();
+    sComboBox1->addItems(ports);
+    sComboBox1->setCurrentIndex(ports.isEmpty() ? -1 : 0);
+    CreateStatusLamp();
+    statusLamp->setVisible(true);
+    ShowPortClosed();
+}
+
+void TPortPanel::CreateStatusLamp()
+{
+    if (statusLamp)
+        return;
+    statusLamp = new TStatusLamp(sStatusBar1);
+    statusLamp->setObjectName(QStringLiteral("StatusLamp"));
+    statusLamp->setGeometry(20 - 19, 3, 15, 15);
+    statusLamp->raise();
+}
+
+void TPortPanel::sButton1Click()
+{
+    link_.ClosePort();
+    ShowPortClosed();
+    const QString port = sComboBox1->currentText().trimmed();
+    if (port.isEmpty()) {
+        Alerts::InputError(QStringLiteral("Не выбран порт"), form_);
+        return;
+    }
+    link_.OpenPort(QFile::encodeName(port).toStdString());  // EComPort goes to the error box
+    if (link_.BComPort1->IsOpen())
+        ShowPortOpen();
+}
+
+void TPortPanel::OnPortLost()
+{
+    ShowPortClosed();
+    emit LogLine(QStringLiteral("Связь с портом %1 потеряна: порт закрыт").arg(sComboBox1->currentText()),
+                 LogKind::Error);
+}
+
+void TPortPanel::ShowPortClosed()
+{
+    statusLamp->SetColor(QColor(255, 0, 0));
+    SetStatusText(QStringLiteral("Порт закрыт"));
+}
+
+void TPortPanel::ShowPortOpen()
+{
+    statusLamp->SetColor(QColor(0, 255, 0));
+    SetStatusText(QStringLiteral("Порт открыт.  ") + sComboBox1->currentText() + QStringLiteral("  ") +
+                  (ModeText ? ModeText() : QString()));
+}
+
+void TPortPanel::SetStatusText(const QString& text)
+{
+    statusPanel1->setText(QStringLiteral("  ") + text);
+}
+
+}  // namespace rzk

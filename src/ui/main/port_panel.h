@@ -1,0 +1,77 @@
+#pragma once
+// The main window's port panel: the port group ("Порт": the port box and
+// "Пуск") and the status bar with its lamp and text. It opens and closes the
+// port through the link and shows the link's true state: a device lost while
+// the port was open closes the port and says so in the log.
+#include <QComboBox>
+#include <QObject>
+
+#include <functional>
+
+#include "protocol/dispatch.h"
+
+class QLabel;
+class QPushButton;
+class QStatusBar;
+
+namespace rzk {
+
+class RzkLink;
+class TsGroupBox;
+class TStatusLamp;
+
+// The port box: a drop-down list of the ports present, in which a device
+// path may also be typed. The list is read again each time it is opened
+// (ports plugged in after start appear), keeping what the box holds. A text
+// too long for the box is shown whole in its hint.
+class TPortComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TPortComboBox(QWidget* parent = nullptr);
+
+    // Where the list comes from (the machine's ports unless a test sets it).
+    std::function<QStringList()> ListPorts;
+
+    // Reads the list anew; the current text stays, selected if listed.
+    void RefreshPorts();
+
+    void showPopup() override;
+
+private:
+    void UpdateHint();
+};
+
+class TPortPanel : public QObject {
+    Q_OBJECT
+public:
+    // Builds the controls into the main window.
+    TPortPanel(QWidget* form, RzkLink& link);
+
+    // The text of the operating-mode box, for the status text.
+    std::function<QString()> ModeText;
+
+    void FormCreate();
+    void sButton1Click();
+    void ShowPortClosed();
+    void ShowPortOpen();
+    void SetStatusText(const QString& text);
+    void CreateStatusLamp();
+
+    TsGroupBox* sGroupBox1 = nullptr;  // "Порт"
+    TPortComboBox* sComboBox1 = nullptr;
+    QPushButton* sButton1 = nullptr;
+    QStatusBar* sStatusBar1 = nullptr;
+    QLabel* statusPanel1 = nullptr;  // panel 1 of the status bar
+    TStatusLamp* statusLamp = nullptr;
+
+signals:
+    void LogLine(const QString& text, rzk::LogKind kind);
+
+private:
+    void OnPortLost();
+
+    QWidget* form_;
+    RzkLink& link_;
+};
+
+}  // namespace rzk
