@@ -1,131 +1,29 @@
 #pragma once
 // TBComPort: the program's serial-port component (BCPort), with its event
 // thread TComThread, the time-out record TComTimeouts and the exception
-// EComPort. See bcport.cpp for how the component maps onto Linux termios.
+// EComPort. The port maps the component onto a Linux tty (see bcport.cpp);
+// its rooms: com_messages (messages and the error report), com_types (the
+// enumerations), com_mapping (pure mappings: termios, time-outs, event
+// masks), tty_device (the kernel operations), input_queue, com_thread (the
+// event thread and its hand-off), transfers.cpp and bcport.cpp (the port).
 #include <QObject>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <initializer_list>
 #include <memory>
-#include <mutex>
-#include <stdexcept>
 #include <string>
+
+#include "serial/com_mapping.h"
+#include "serial/com_messages.h"
+#include "serial/com_thread.h"
+#include "serial/com_types.h"
+#include "serial/tty_device.h"
 
 namespace rzk {
 
-// Every failure of the serial link: one of the fixed Russian messages (UTF-8).
-class EComPort : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The component's message table, in its fixed order.
-enum class TComMessage : std::uint8_t {
-    NoSuchPort = 1,      // "Попытка открыть несуществующий COM-порт"
-    PortBusy,            // "Порт занят другой программой"
-    WriteError,          // "Ошибка записи в порт"
-    ReadError,           // "Ошибка чтения из порта"
-    BadAsync,            // "Недопустимый параметр Async"
-    PurgeComm,           // "Ошибка функции PurgeComm"
-    AsyncStatus,         // "Не удалось получить статус асинхронной операции"
-    SetCommState,        // "Ошибка функции SetCommState"
-    SetCommTimeouts,     // "Ошибка функции SetCommTimeouts"
-    SetupComm,           // "Ошибка функции SetupComm"
-    ClearCommError,      // "Ошибка функции ClearCommError"
-    GetCommModemStatus,  // "Ошибка функции GetCommModemStatus"
-    EscapeCommFunction,  // "Ошибка функции EscapeCommFunction"
-    PropertyWhileOpen,   // "Нельзя менять свойство, пока порт открыт"
-    Registry,            // "Ошибка обращения к системному реестру"
-};
-const char* ComMessageText(TComMessage message);
-[[noreturn]] void RaiseComError(TComMessage message);
-
-// A small set of enumeration members, one bit per ordinal.
-template <typename E> class TEnumSet {
-public:
-    constexpr TEnumSet() = default;
-    constexpr TEnumSet(std::initializer_list<E> members)
-    {
-        for (E m : members)
-            bits_ |= Bit(m);
-    }
-    static constexpr TEnumSet FromBits(std::uint8_t bits)
-    {
-        TEnumSet s;
-        s.bits_ = bits;
-        return s;
-    }
-    constexpr bool Contains(E m) const { return (bits_ & Bit(m)) != 0; }
-    constexpr void Include(E m) { bits_ |= Bit(m); }
-    constexpr void Exclude(E m) { bits_ &= static_cast<std::uint8_t>(~Bit(m)); }
-    constexpr bool Empty() const { return bits_ == 0; }
-    constexpr std::uint8_t Bits() const { return bits_; }
-    constexpr bool operator==(const TEnumSet&) const = default;
-
-private:
-    static constexpr std::uint8_t Bit(E m) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(m)); }
-    std::uint8_t bits_ = 0;
-};
-
-enum TBaudRate : std::uint8_t {
-    br110,
-    br300,
-    br600,
-    br1200,
-    br2400,
-    br4800,
-    br9600,
-    br14400,
-    br19200,
-    br38400,
-    br56000,
-    br57600,
-    br115200,
-    br128000,
-    br256000
-};
-enum TByteSize : std::uint8_t { bs5, bs6, bs7, bs8 };
-enum TParity : std::uint8_t { paNone, paOdd, paEven, paMark, paSpace };
-enum TStopBits : std::uint8_t { sb1, sb1_5, sb2 };
-enum TSyncMethod : std::uint8_t { smThreadSync, smWindowSync, smNone };
-enum TComError : std::uint8_t { ceFrame, ceRxParity, ceOverrun, ceBreak, ceIO, ceMode, ceRxOver, ceTxFull };
-using TComErrors = TEnumSet<TComError>;
-enum TModemLine : std::uint8_t { mlCTS, mlDSR, mlRing, mlRLSD };
-using TModemLines = TEnumSet<TModemLine>;
-enum TPortEvent : std::uint8_t { peRxChar, peTxEmpty, peRing, peCTS, peDSR, peRLSD, peError, peRx80Full };
-using TPortEvents = TEnumSet<TPortEvent>;
-
-// The rate in bit/s of each TBaudRate (110 ... 256000).
-int BaudRateValue(TBaudRate rate);
-
-// Event set <-> the event-mask bits of the port's event table (EV_RXCHAR 0x0001,
-// EV_TXEMPTY 0x0004, EV_RING 0x0100, EV_CTS 0x0008, EV_DSR 0x0010,
-// EV_RLSD 0x0020, EV_ERR 0x0080, EV_RX80FULL 0x0400); other bits are dropped.
-std::uint32_t EventsToMask(TPortEvents events);
-TPortEvents MaskToEvents(std::uint32_t mask);
-constexpr std::uint32_t kMonitoredEventMask = 0x05BD;
-
-// Line-error flags (CE_RXOVER 0x0001, CE_OVERRUN 0x0002, CE_RXPARITY 0x0004,
-// CE_FRAME 0x0008, CE_BREAK 0x0010, CE_TXFULL 0x0100, CE_IOE 0x0400,
-// CE_MODE 0x8000) -> TComErrors. A parity error counts only when the port
-// checks parity.
-TComErrors DecodeLineErrors(std::uint32_t flags, TParity parity);
-
-// Counters of the Linux serial driver (TIOCGICOUNT) that the component reads.
-struct TLineCounters {
-    int cts = 0, dsr = 0, rng = 0, dcd = 0;
-    int frame = 0, overrun = 0, parity = 0, brk = 0, bufOverrun = 0;
-};
-// Line-error flags (CE_...) for the counters that grew between two readings.
-std::uint32_t CountersToErrorFlags(const TLineCounters& before, const TLineCounters& after);
-// Modem-line events (peCTS, peDSR, peRing, peRLSD) for the counters that grew.
-TPortEvents CountersToModemEvents(const TLineCounters& before, const TLineCounters& after);
-// TIOCMGET bits (TIOCM_CTS, TIOCM_DSR, TIOCM_RNG, TIOCM_CAR) -> TModemLines.
-TModemLines DecodeModemBits(int tiocmBits);
+class TInputQueue;
 
 class TBComPort;
 
@@ -178,23 +76,20 @@ struct TransferRecord {
     // State of the transfer, kept by the port.
     char* buffer = nullptr;
     int count = 0;
-    int done = 0;
+    int done = 0;          // bytes handed to the device (a write) or read
     bool started = false;
-    bool complete = false;
+    bool complete = false;  // a write: every byte has left the port
     bool failed = false;
     std::uint64_t abortGeneration = 0;
     std::chrono::steady_clock::time_point start{};
     std::chrono::steady_clock::time_point lastByte{};
-    std::uint32_t readInterval = 0, readTotal = 0, writeTotal = 0;
-    bool hasReadTotal = false, hasWriteTotal = false, firstByteOnly = false;
+    TReadPlan read;
+    TWritePlan write;
 };
 TransferRecord* NewTransfer();
 void FreeTransfer(TransferRecord*& transfer);
 
-class TComThread;
-struct TComHandOff;
-
-class TBComPort : public QObject {
+class TBComPort : public QObject, private TComEventTarget {
     Q_OBJECT
 public:
     explicit TBComPort(QObject* owner = nullptr);
@@ -237,7 +132,7 @@ public:
 
     void Open();
     void Close();
-    bool IsOpen() const { return isOpen_; }
+    bool IsOpen() const { return state_.load() != kClosed; }
 
     int SendText(const std::string& text);
     int ReceiveText(std::string& text, int count);
@@ -260,11 +155,18 @@ public:
     // The device path that Port names.
     static std::string DevicePath(const std::string& port);
 
-private:
-    friend class TComThread;
-    friend struct TComHandOff;
+    // How Open reaches the device; by default the kernel's tty (OpenTtyDevice).
+    // Takes effect at the next Open.
+    void SetDeviceOpener(TDeviceOpener opener) { opener_ = std::move(opener); }
 
-    // Deliveries, one per event (called by DeliverEvents).
+private:
+    // TComEventTarget: what the event thread may ask of the port.
+    void DeliverEvent(TPortEvent event) override;
+    void PostEvent(TPortEvent event, std::uint64_t session) override;
+    QObject* HandOffContext() override { return this; }
+    int CharTimeUs() const override { return charTimeUs_; }
+
+    // Deliveries, one per event.
     void DoRxChar();
     void DoTxEmpty();
     void DoRing();
@@ -273,22 +175,13 @@ private:
     void DoRLSD();
     void DoError();
     void DoRx80Full();
-    void DeliverEvent(TPortEvent event);
-    // Delivers a batch in the fixed order; each delivery is guarded, so a
-    // failing handler is reported and the rest still run.
-    void DeliverEvents(TPortEvents events, std::uint64_t session);
-    // One event posted to the UI thread (smWindowSync).
-    void PostEvent(TPortEvent event, std::uint64_t session);
 
-    // Input queue: bytes the event thread has taken from the device and not
-    // yet read by ReceiveText.
-    int TakeInput(char* buffer, int count, bool* deviceGone);
-    int FillInput(bool* deviceGone, bool* crossed80);
-    std::uint32_t TakeErrorFlags();
-    int InputCapacity() const;
     void SetLine(int bit, bool on, bool closing);
     void TearDownDevice();
-    bool ReadComplete(const TransferRecord& t) const;
+    // Hands the rest of a write to the device and waits until it has left
+    // the port or the write time-out has expired.
+    void FinishWrite(TransferRecord& t);
+    void FinishRead(TransferRecord& t);
 
     TBaudRate baudRate_ = br9600;
     TByteSize byteSize_ = bs8;
@@ -300,28 +193,18 @@ private:
     TStopBits stopBits_ = sb1;
     TComTimeouts timeouts_;
 
-    std::atomic<bool> isOpen_{false};
-    std::atomic<bool> closing_{false};
-    int fd_ = -1;
-    int dataFd_ = -1;  // eventfd: the event thread queued input (wakes a waiting read)
-    int wakeFd_ = -1;  // eventfd: room in the input queue, or a write finished (wakes the event thread)
+    // Closed, open, or open and being closed. IsOpen reads false only once
+    // Close has finished with the port (its last step).
+    enum TState : std::uint8_t { kClosed, kOpen, kClosing };
+    std::atomic<TState> state_{kClosed};
+    TDeviceOpener opener_;
+    std::shared_ptr<TTtyDevice> device_;
+    std::shared_ptr<TInputQueue> input_;
     std::shared_ptr<TComThread> thread_;
-    std::atomic<bool> txPending_{false};
+    bool holdsExclusive_ = false;  // this port set the tty's exclusive flag
+    std::atomic<int> charTimeUs_{1042};
     std::atomic<std::uint64_t> session_{0};
     std::atomic<std::uint64_t> abortGeneration_{0};
-
-    mutable std::mutex inputMutex_;
-    std::deque<char> input_;
-    std::atomic<int> inputCapacity_{2048};
-    bool countersSupported_ = false;
-    TLineCounters errorBaseline_;
-    std::uint32_t pendingErrorFlags_ = 0;
 };
-
-// Where an exception raised by a port handler is reported. The application
-// installs its error report; the default writes to stderr. When a Qt
-// application exists the report runs on its (UI) thread.
-void SetPortErrorReporter(std::function<void(const std::string&)> reporter);
-void ReportPortError(const std::string& message);
 
 }  // namespace rzk

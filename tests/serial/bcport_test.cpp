@@ -1,6 +1,5 @@
 // TBComPort against pseudo-terminals: opening, settings, transfers, time-outs.
 #include "serial/bcport.h"
-#include "serial/tty_settings.h"
 
 #include "serial/pty_pair.h"
 
@@ -25,11 +24,26 @@ using test::PtyPair;
         }                                                                                                              \
     } while (0)
 
-TTtyLine LineOf(const PtyPair& pty, unsigned* lflag = nullptr, unsigned* iflag = nullptr, unsigned* oflag = nullptr)
+// What the pseudo-terminal shows of its line settings: the rate and the stop
+// bits (it keeps 8 data bits and no parity whatever it is asked), and the
+// modes.
+struct TtyLine {
+    int baud = 0;
+    bool twoStop = false;
+    bool hangUpOnClose = false;
+};
+
+TtyLine LineOf(const PtyPair& pty, unsigned* lflag = nullptr, unsigned* iflag = nullptr, unsigned* oflag = nullptr)
 {
-    TTtyLine line;
-    EXPECT_EQ(ReadTtyLine(pty.Slave(), line, lflag, iflag, oflag), 0);
-    return line;
+    TTermios t;
+    EXPECT_EQ(ReadTermios(pty.Slave(), t), 0);
+    if (lflag)
+        *lflag = t.lflag;
+    if (iflag)
+        *iflag = t.iflag;
+    if (oflag)
+        *oflag = t.oflag;
+    return {static_cast<int>(t.ospeed), (t.cflag & CSTOPB) != 0, (t.cflag & HUPCL) != 0};
 }
 
 TEST(ComPort, DefaultsOfAFreshPort)
@@ -143,9 +157,7 @@ TEST(ComPort, OpenAndCloseAreIdempotent)
     port.Close();  // closed: nothing
     port.Open();
     // Change the line behind the port's back: a second Open must not re-apply.
-    TTtyLine other;
-    other.baud = 1200;
-    ASSERT_EQ(ApplyTtyLine(pty.Slave(), other), 0);
+    ASSERT_EQ(WriteTermios(pty.Slave(), *LineTermios(br1200, bs8, paNone, sb1)), 0);
     port.Open();
     EXPECT_EQ(LineOf(pty).baud, 1200);
     port.Close();
@@ -204,7 +216,7 @@ TEST(ComPort, LineSettingsTable)
         {bs5, paSpace, sb1_5, true}, {bs8, paNone, sb1_5, false}, {bs5, paNone, sb2, false},
     };
     for (const Row& r : rows) {
-        TTtyLine before = LineOf(pty);
+        TtyLine before = LineOf(pty);
         bool raised = false;
         try {
             port.SetStopBits(sb1);
@@ -220,7 +232,7 @@ TEST(ComPort, LineSettingsTable)
         EXPECT_EQ(port.StopBits(), r.stop);  // the value is stored either way
         // A pseudo-terminal keeps 8 data bits and no parity whatever it is
         // asked; the stop bits reach it.
-        const TTtyLine now = LineOf(pty);
+        const TtyLine now = LineOf(pty);
         if (r.accepted) {
             EXPECT_EQ(now.twoStop, r.stop != sb1);
         } else {
