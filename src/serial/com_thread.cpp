@@ -305,7 +305,14 @@ void TComThread::Loop()
 
 void TComThread::ExitSteps()
 {
-    device_->Flush(true, true);
+    // The output queue holds only what no write has reported as sent (a write
+    // returns once its bytes have left), so clearing it loses nothing that was
+    // promised, and close() does not wait for a device that takes nothing.
+    // An empty one is left alone: a pseudo-terminal's flush would discard what
+    // its other side has not yet read.
+    int queued = 0;
+    const bool output = device_->OutputPending(queued) == 0 && queued > 0;
+    device_->Flush(true, output);
     input_->Clear();
 }
 

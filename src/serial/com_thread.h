@@ -80,7 +80,8 @@ private:
     // Delivers one batch in the fixed order while the port holds this thread.
     void DeliverBatch(TPortEvents events);
     bool StopRequested() const;
-    // Clears the device's queues and the input queue.
+    // Clears the device's input queue and the port's, and the device's output
+    // queue when bytes that no write has reported as sent still wait there.
     void ExitSteps();
 
     TComEventTarget* target_;

@@ -241,6 +241,19 @@ TEST(ComPort, LineSettingsTable)
     }
 }
 
+TEST(ComPort, TheLinesDropHoweverTheDeviceIsReleased)
+{
+    // Close drops DTR and RTS itself; a program that ends without Close
+    // (killed, crashed) leaves that to the kernel, which does it on the last
+    // close of the device when the line settings ask for it.
+    PtyPair pty;
+    TBComPort port;
+    port.SetPort(pty.Path());
+    port.Open();
+    EXPECT_TRUE(LineOf(pty).hangUpOnClose);
+    port.Close();
+}
+
 TEST(ComPort, NegativeBufferSizeFailsOpenAndLeavesThePortClosed)
 {
     PtyPair pty;
