@@ -51,13 +51,19 @@ void TModePanel::FitModeRow()
     sLabel2->setWordWrap(true);
     sLabel2->setGeometry(6, 24, labelWidth, 34);
     const int left = 6 + labelWidth + 2;
+    QString longest;
+    for (int i = 0; i < sComboBox2->count(); ++i)
+        if (sComboBox2->itemText(i).size() > longest.size())
+            longest = sComboBox2->itemText(i);
+    // What the box needs beside its text (frame, margins, arrow) stays.
+    const int listWidth = sComboBox2->minimumSizeHint().width();
+    const int chrome = listWidth - sComboBox2->fontMetrics().horizontalAdvance(longest);
     QFont font = sComboBox2->font();
-    while (sComboBox2->minimumSizeHint().width() > right - left && font.pixelSize() > 9) {
+    while (QFontMetrics(font).horizontalAdvance(longest) > right - left - chrome && font.pixelSize() > 9)
         font.setPixelSize(font.pixelSize() - 1);
-        sComboBox2->setFont(font);
-    }
+    sComboBox2->setFont(font);
     sComboBox2->setGeometry(left, 28, right - left, 25);
-    sComboBox2->view()->setMinimumWidth(sComboBox2->minimumSizeHint().width());
+    sComboBox2->view()->setMinimumWidth(listWidth);
 }
 
 void TModePanel::Clear()

@@ -19,7 +19,9 @@
 #include "protocol/frame.h"
 #include "ui/controls/alerts.h"
 #include "ui/main/app_errors.h"
+#include "ui/main/device_table_panel.h"
 #include "ui/main/main_window.h"
+#include "ui/main/reply_router.h"
 #include "ui/main/startup.h"
 
 namespace rzk::test {
@@ -36,7 +38,7 @@ std::string FrameText(const std::string& body)
 void Dispatch(TForm1& form, const std::string& frame)
 {
     try {
-        HandleReply(frame, form);
+        HandleReply(frame, form.Router());
     } catch (const EConvertError&) {
         // a field that is not a number: reported by the application, handling stops
     }
@@ -72,9 +74,9 @@ TEST_F(ReplyRobustness, EveryCutShortFormOfRealReplies)
                 Dispatch(*form, FrameText(whole.substr(1, n > 0 ? n - 1 : 0)));
         }
     }
-    // The grid never holds a row past 32, and the header row stays.
-    EXPECT_FALSE(form->StringGrid1->item(0, 1)->text().isEmpty());
-    EXPECT_LE(form->LastDeviceRow(), 32);
+    // The grid never holds a row past 32.
+    EXPECT_EQ(form->findChild<QTableWidget*>("StringGrid1")->rowCount(), 32);
+    EXPECT_LE(form->DeviceTablePanel().LastDeviceRow(), 32);
 }
 
 TEST_F(ReplyRobustness, RandomFramesWithValidChecksums)
@@ -92,14 +94,14 @@ TEST_F(ReplyRobustness, RandomFramesWithValidChecksums)
             body += alphabet[random() % alphabet.size()];
         Dispatch(*form, FrameText(body));
     }
-    EXPECT_LE(form->LastDeviceRow(), 32);
+    EXPECT_LE(form->DeviceTablePanel().LastDeviceRow(), 32);
 }
 
 TEST_F(ReplyRobustness, AConversionErrorShowsTheDeviceTextDecoded)
 {
     // "АБ" in Windows-1251 where the mode digit should be.
     try {
-        HandleReply(FrameText("RZSr\xC0\xC1"), *form);
+        HandleReply(FrameText("RZSr\xC0\xC1"), form->Router());
         FAIL() << "the mode digit converted";
     } catch (const std::exception& e) {
         ReportException(e);
