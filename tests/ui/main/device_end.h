@@ -22,6 +22,8 @@ public:
 
     // Sends text as the device does.
     void Write(const std::string& bytes) { pty_.Write(bytes); }
+    // The device goes away (cable pulled, adapter unplugged).
+    void Hangup() { pty_.CloseMaster(); }
     // A device frame: "$" + body + its checksum + LF.
     void Reply(const std::string& body) { Write(AddChecksum("$" + body)); }
 

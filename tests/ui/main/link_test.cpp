@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 #include "protocol/recording_context.h"
 #include "serial/bcport.h"
@@ -57,9 +58,9 @@ protected:
         QObject::connect(&link, &RzkLink::LogLine, [this](const QString& text, LogKind kind) {
             logLines << QString::number(static_cast<int>(kind)) + ":" + text;
         });
-        link.BComPort1->SetPort(device.Path());
-        link.BComPort1->Open();
+        link.OpenPort(device.Path());
         ASSERT_TRUE(link.BComPort1->IsOpen());
+        ASSERT_EQ(link.State(), LinkState::Idle);
     }
 
     static QString Line(LogKind kind, const QString& text)
@@ -218,6 +219,90 @@ TEST_F(LinkTest, FailingHandlerEmptiesTheBufferAndIsReported)
     EXPECT_EQ(device.ReadLine(), Framed("!RZSc"));
     EXPECT_TRUE(logLines.isEmpty());
     EXPECT_EQ(context.calls, (std::vector<std::string>{"SetOperatingMode 0", "SendNextInitialRequest"}));
+}
+
+TEST(AnswerTime, AFewSecondsPlusTheCommandsLineTime)
+{
+    struct Case {
+        std::size_t bytes;
+        int bitsPerSecond;
+        int ms;
+    };
+    const std::vector<Case> cases{
+        {0, 9600, 3000},     // the device's own time
+        {96, 9600, 3100},    // ten bits a character
+        {100, 9600, 3105},   // a started millisecond counts
+        {300, 2400, 4250},   // a long block on a slow line
+        {10, 0, 3000},       // no speed known: the device's time only
+        {1u << 30, 9600, 63000},  // never beyond a minute of line time
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AnswerTimeMs(c.bytes, c.bitsPerSecond), c.ms) << c.bytes << " at " << c.bitsPerSecond;
+}
+
+TEST_F(LinkTest, ARequestWaitsForItsAnswerAndNoOtherStarts)
+{
+    QList<LinkState> states;
+    QObject::connect(&link, &RzkLink::StateChanged, [&states](LinkState s) { states << s; });
+
+    ASSERT_TRUE(link.SendRequest("!RZSr"));
+    EXPECT_EQ(device.ReadLine(), Framed("!RZSr"));
+    EXPECT_EQ(link.State(), LinkState::Waiting);
+    EXPECT_FALSE(link.CanSend());
+    EXPECT_TRUE(link.AnswerTimer->isActive());
+    EXPECT_EQ(link.AnswerTimer->interval(), AnswerTimeMs(Framed("!RZSr").size(), 9600));
+    // A second request while the first waits: refused, nothing sent.
+    EXPECT_FALSE(link.SendRequest("!RZSV"));
+    EXPECT_FALSE(link.BeginRequest());
+    // The device's own traffic is never held back.
+    link.SendCommand("!RZST");
+    EXPECT_EQ(device.ReadLine(), Framed("!RZST"));
+
+    // An answer whose handler sends the next step keeps the exchange going
+    // ("V" asks for the next initial read) ...
+    link.SetInitialRequestCounter(1);
+    device.Reply("RZSV" + std::string("RZK65") + '\0');
+    EXPECT_EQ(device.ReadLine(), Framed("!RZSr"));
+    EXPECT_EQ(link.State(), LinkState::Waiting);
+    // ... one that sends nothing ends it.
+    device.Reply("RZSD");
+    ASSERT_TRUE(DeviceEnd::WaitFor([&] { return link.State() == LinkState::Idle; }));
+    EXPECT_FALSE(link.AnswerTimer->isActive());
+    EXPECT_EQ(states, (QList<LinkState>{LinkState::Waiting, LinkState::Idle}));
+
+    // A broken answer ends it too: the chain cannot go on.
+    ASSERT_TRUE(link.SendRequest("!RZSr"));
+    device.ReadLine();
+    device.Write("$RZSr1FF\n");
+    ASSERT_TRUE(DeviceEnd::WaitFor([&] { return link.State() == LinkState::Idle; }));
+}
+
+TEST_F(LinkTest, NoAnswerEndsTheWaitWithARedLine)
+{
+    ASSERT_TRUE(link.SendRequest("!RZSr"));
+    link.AnswerTimerTimer();  // the answer time has run out
+    EXPECT_EQ(link.State(), LinkState::Idle);
+    EXPECT_EQ(logLines, QStringList{Line(LogKind::Error, QStringLiteral("РЗК не ответил на команду"))});
+    // A late timer event after the answer has come says nothing.
+    logLines.clear();
+    link.AnswerTimerTimer();
+    EXPECT_TRUE(logLines.isEmpty());
+}
+
+TEST_F(LinkTest, ALostDeviceClosesThePort)
+{
+    int lost = 0;
+    QObject::connect(&link, &RzkLink::PortLost, [&lost] { ++lost; });
+    ASSERT_TRUE(link.SendRequest("!RZSr"));
+    device.Hangup();
+    ASSERT_TRUE(DeviceEnd::WaitFor([&] { return link.State() == LinkState::Lost; }));
+    EXPECT_FALSE(link.BComPort1->IsOpen());
+    EXPECT_FALSE(link.AnswerTimer->isActive());
+    EXPECT_TRUE(link.CanSend());
+    QTest::qWait(50);
+    EXPECT_EQ(lost, 1);
+    EXPECT_NO_THROW(link.SendCommand("!RZSr"));  // dropped, as with a closed port
+    EXPECT_TRUE(alerts.All().isEmpty());
 }
 
 }  // namespace
