@@ -58,10 +58,12 @@ TEST(PortRelease, TheOwnerMayDeleteThePortOnceAHandlerOnTheEventThreadHasClosedI
         std::promise<void> closed, deleted;
         std::shared_future<void> deletedSeen = deleted.get_future().share();
         std::atomic<int> later{0};
+        std::atomic<bool> returning{false};
         port->OnRxChar = [&](TBComPort* sender, int) {
             sender->Close();
             closed.set_value();
             deletedSeen.wait();  // returns into the delivery after the port is gone
+            returning = true;
         };
         port->OnRx80Full = [&](TBComPort*) { ++later; };  // the same batch, after OnRxChar
         port->Open();
@@ -71,6 +73,8 @@ TEST(PortRelease, TheOwnerMayDeleteThePortOnceAHandlerOnTheEventThreadHasClosedI
             std::this_thread::yield();
         port.Destroy();
         deleted.set_value();
+        while (!returning)
+            std::this_thread::yield();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // room for a stray touch
         EXPECT_EQ(later.load(), 0);
     }
