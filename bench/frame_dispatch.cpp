@@ -78,6 +78,7 @@ public:
     void ParsePhones(const std::string&) override {}
     void SendNextPhone() override {}
     void ParseDeviceTable(const std::string&) override {}
+    void DeviceTableWritten() override {}
     void ParseFtpBlock(const std::string&) override {}
     void ParseTransferModes(const std::string&) override {}
     void ParseWaterBlock(const std::string&) override {}
