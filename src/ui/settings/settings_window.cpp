@@ -1,11 +1,16 @@
 #include "ui/settings/settings_window.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QShowEvent>
 
+#include <algorithm>
+
 #include "protocol/dispatch.h"
 #include "ui/controls/group_box.h"
+#include "ui/controls/mask_edit.h"
 #include "ui/main/app_errors.h"
+#include "ui/main/link_buttons.h"
 #include "ui/main/rzk_link.h"
 
 namespace rzk {
@@ -30,6 +35,26 @@ void TSettingsWindow::RefreshNumbers()
     link_.SendRequest("!RZSf");
 }
 
+void TSettingsWindow::SendBlockRequest(int windowNumber, const std::string& command)
+{
+    if (!link_.CanSend())
+        return;
+    link_.Shared().activeWindow = windowNumber;
+    link_.SendRequest(command);
+}
+
+void TSettingsWindow::FollowExchange(std::initializer_list<QWidget*> buttons)
+{
+    rzk::FollowExchange(link_, buttons);
+}
+
+void TSettingsWindow::SetLevelMasks(const std::vector<TsMaskEdit*>& edits, LevelColumn column)
+{
+    const QString mask = QString::fromStdString(LevelEditMask(link_.Shared().decimalPoint, column));
+    for (TsMaskEdit* edit : edits)
+        edit->SetEditMask(mask);
+}
+
 void TSettingsWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -48,7 +73,7 @@ QLabel* NumberLabel(QWidget* parent, const char* name, int top)
 }  // namespace
 
 TSmsNumbersWindow::TSmsNumbersWindow(RzkLink& link, const QString& name, const QString& caption, QSize clientSize,
-                                     QPoint numbersAt, QWidget* parent)
+                                     QPoint numbersAt, const std::array<const char*, 5>& boxNames, QWidget* parent)
     : TSettingsWindow(link, name, caption, clientSize, parent)
 {
     sGroupBox1 = new TsGroupBox(QStringLiteral("Телефоны для SMS рассылки"), this);
@@ -59,6 +84,12 @@ TSmsNumbersWindow::TSmsNumbersWindow(RzkLink& link, const QString& name, const Q
     sLabel9 = NumberLabel(sGroupBox1, "sLabel9", 84);
     sLabel10 = NumberLabel(sGroupBox1, "sLabel10", 112);
     sLabel11 = NumberLabel(sGroupBox1, "sLabel11", 140);
+    for (std::size_t i = 0; i < smsBoxes_.size(); ++i) {
+        auto* box = new QCheckBox(sGroupBox1);
+        box->setObjectName(QString::fromLatin1(boxNames[i]));
+        box->setGeometry(218, 28 + 28 * static_cast<int>(i), 20, 20);
+        smsBoxes_[i] = box;
+    }
 }
 
 void TSmsNumbersWindow::FormShow()
@@ -71,6 +102,14 @@ void TSmsNumbersWindow::SetNumber(int index, const QString& digits)
     const auto labels = NumberLabels();
     if (index >= 0 && index < static_cast<int>(labels.size()))
         labels[static_cast<std::size_t>(index)]->setText(QString::number(index + 1) + QStringLiteral(")  ") + digits);
+}
+
+int TSmsNumbersWindow::NextCheckedSms(int from) const
+{
+    for (int n = std::max(from, 1); n <= 5; ++n)
+        if (smsBoxes_[static_cast<std::size_t>(n - 1)]->isChecked())
+            return n;
+    return 0;
 }
 
 }  // namespace rzk

@@ -1,18 +1,26 @@
 #pragma once
 // What every settings window shares: it is created once at start-up and lives
 // hidden for the whole run, talks to the device only through the main
-// window's link (SendCommand, the shared settings), and runs FormShow each
-// time it is shown.
+// window's link (requests, the shared settings), and runs FormShow each time
+// it is shown. Its read and write buttons follow the link's exchange.
 #include <QDialog>
 
 #include <array>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
+#include "protocol/tagged_block.h"
+
+class QCheckBox;
 class QLabel;
+class QPushButton;
 
 namespace rzk {
 
 class RzkLink;
 class TsGroupBox;
+class TsMaskEdit;
 
 class TSettingsWindow : public QDialog {
     Q_OBJECT
@@ -28,6 +36,16 @@ protected:
     // shows the numbers. Not sent while another exchange is running.
     void RefreshNumbers();
 
+    // Sets the active settings window number and sends a request of this
+    // window (a block read or write); nothing while another exchange runs.
+    void SendBlockRequest(int windowNumber, const std::string& command);
+
+    // The window's buttons that send: disabled while an exchange waits.
+    void FollowExchange(std::initializer_list<QWidget*> buttons);
+
+    // Gives the level edits the mask of the current decimal-point position.
+    void SetLevelMasks(const std::vector<TsMaskEdit*>& edits, LevelColumn column);
+
     // Called each time the window is shown.
     virtual void FormShow() {}
     void showEvent(QShowEvent* event) override;
@@ -36,19 +54,27 @@ protected:
 };
 
 // A settings window that sends SMS to some of the five dispatcher numbers (well
-// control, drainage): it shows the numbers in the labels sLabel1, sLabel2,
-// sLabel9, sLabel10, sLabel11, set from every telephone-number reply
-// (SetNumber), and asks for them each time it is shown.
+// control, drainage): the group "Телефоны для SMS рассылки" shows the numbers
+// in the labels sLabel1, sLabel2, sLabel9, sLabel10, sLabel11, set from every
+// telephone-number reply (SetNumber), each with its recipient check box
+// beside it; the window asks for the numbers each time it is shown.
 class TSmsNumbersWindow : public TSettingsWindow {
     Q_OBJECT
 public:
+    // boxNames: the designer names of the five recipient boxes, top to bottom.
     TSmsNumbersWindow(RzkLink& link, const QString& name, const QString& caption, QSize clientSize, QPoint numbersAt,
-                      QWidget* parent = nullptr);
+                      const std::array<const char*, 5>& boxNames, QWidget* parent = nullptr);
 
     // Numbers 1 to 5.
     std::array<QLabel*, 5> NumberLabels() const { return {sLabel1, sLabel2, sLabel9, sLabel10, sLabel11}; }
     // Number 1-5 (index 0-4): "1)  " and the digits.
     void SetNumber(int index, const QString& digits);
+
+    // The recipient boxes of numbers 1 to 5.
+    const std::array<QCheckBox*, 5>& SmsBoxes() const { return smsBoxes_; }
+    // The number (1-5) of the first checked box at or after from; 0 when
+    // there is none or from is above 5.
+    int NextCheckedSms(int from) const;
 
     TsGroupBox* sGroupBox1 = nullptr;  // "Телефоны для SMS рассылки"
     QLabel* sLabel1 = nullptr;
@@ -58,9 +84,11 @@ public:
     QLabel* sLabel11 = nullptr;
 
 protected:
-    // Refreshes the telephone numbers: the main window's number read, whose
-    // reply goes to the main window's parser.
+    // Refreshes the telephone numbers.
     void FormShow() override;
+
+private:
+    std::array<QCheckBox*, 5> smsBoxes_{};
 };
 
 }  // namespace rzk

@@ -8,7 +8,8 @@ namespace rzk {
 
 TForm5::TForm5(RzkLink& link, QWidget* parent)
     : TSmsNumbersWindow(link, QStringLiteral("Form5"), QStringLiteral("Настройка режима дренажа"), QSize(640, 480),
-                        QPoint(384, 8), parent)
+                        QPoint(384, 8),
+                        {"sCheckBox2", "sCheckBox3", "sCheckBox4", "sCheckBox5", "sCheckBox6"}, parent)
 {
     sCheckListBox1 = new QListWidget(this);
     sCheckListBox1->setObjectName(QStringLiteral("sCheckListBox1"));

@@ -4,7 +4,8 @@ namespace rzk {
 
 TForm4::TForm4(RzkLink& link, QWidget* parent)
     : TSmsNumbersWindow(link, QStringLiteral("Form4"), QStringLiteral("Настройка управления скважинами"),
-                        QSize(816, 440), QPoint(560, 8), parent)
+                        QSize(816, 440), QPoint(560, 8),
+                        {"sCheckBox1", "sCheckBox2", "sCheckBox3", "sCheckBox4", "sCheckBox5"}, parent)
 {
 }
 
