@@ -288,7 +288,11 @@ void TsMaskEdit::SetEditMask(const QString& mask)
         rendering_ = false;
     } else {
         filling_ = format_.FromValue(value);
+        // A shorter mask makes the base class cut the old shown text; that
+        // cut text is no value and must not be read back.
+        rendering_ = true;
         setMaxLength(format_.Length());
+        rendering_ = false;
         Render(0);
     }
     NotifyIfChanged();

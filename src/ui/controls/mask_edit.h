@@ -108,7 +108,9 @@ public:
     TsMaskEdit(const QString& mask, QWidget* parent = nullptr);
 
     QString EditMask() const { return format_.Mask(); }
-    // Changes the mask, keeping of the current value what the new places take.
+    // Changes the mask, keeping of the current value what the new places take:
+    // the value is put into the new places as SetText puts it (in order, a
+    // blank inside stays an unfilled place), whatever the old or new length.
     // The maximum length becomes the length of the shown text.
     void SetEditMask(const QString& mask);
 

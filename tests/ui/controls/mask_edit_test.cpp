@@ -252,6 +252,96 @@ TEST(MaskEdit, ChangedMaskKeepsWhatFits)
     EXPECT_EQ(sensor.EditText(), "123");
 }
 
+// An edit holding a value (put in, or typed keys) whose mask is changed.
+struct MaskChangeCase {
+    QString from;
+    QString value;
+    QString to;
+    QString shown;
+    QString kept;
+};
+
+void PrintTo(const MaskChangeCase& c, std::ostream* os)
+{
+    *os << c.from.toStdString() << " holding \"" << c.value.toStdString() << "\" -> " << c.to.toStdString();
+}
+
+class MaskChange : public ::testing::TestWithParam<MaskChangeCase> {};
+
+TEST_P(MaskChange, KeepsOfTheValueWhatTheNewPlacesTake)
+{
+    const MaskChangeCase& c = GetParam();
+    TsMaskEdit edit(c.from);
+    edit.SetText(c.value);
+    edit.SetEditMask(c.to);
+    EXPECT_EQ(edit.EditText(), c.shown);
+    EXPECT_EQ(edit.Text(), c.kept);
+    if (!c.to.isEmpty()) {
+        EXPECT_EQ(edit.maxLength(), c.shown.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShorterLongerAndEqual, MaskChange,
+    ::testing::Values(
+        // Shorter masks: the old shown text is longer than the new one.
+        MaskChangeCase{"9999,;0;*", "1 3", ",999;0;*", ",1*3", "1 3"},
+        MaskChangeCase{kPhone, "9123456789", "9999;0;*", "9123", "9123"},
+        MaskChangeCase{"A#8)09_0;0", "", "\\0000;0", "0___", ""},
+        MaskChangeCase{kPhone, "912", "999;0;*", "912", "912"},
+        MaskChangeCase{kPhone, "", kBusNumber, "***", ""},
+        MaskChangeCase{"9999,;0;*", "12", "9,99;0;*", "1,2*", "12"},
+        MaskChangeCase{kSensorValue, "+1 .3", "9999;0;*", "1*3*", "1 3"},
+        MaskChangeCase{"99_99;0;*", "1  4", "9,99;0;*", "1,**", "1"},
+        // Longer masks.
+        MaskChangeCase{kBusNumber, "0 7", kPhone, "8(0*7)***-**-**", "0 7"},
+        MaskChangeCase{",999;0;*", "045", "9999,;0;*", "045*,", "045"},
+        MaskChangeCase{kPressure, "025", kCoefficient, "00.25*", "025"},
+        // Equal lengths, and to and from a plain edit.
+        MaskChangeCase{"99,9;0;*", " 2", "9,99;0;*", "*,2*", " 2"},
+        MaskChangeCase{"9999;0;*", "", "9,99;0;*", "*,**", ""},
+        MaskChangeCase{QString(), "ab12", "99;0;*", "12", "12"},
+        MaskChangeCase{QString(), "x", kPhone, "8(***)***-**-**", ""},
+        MaskChangeCase{kPhone, "9123456789", QString(), "9123456789", "9123456789"}));
+
+// Changing the mask is putting the value into a fresh edit with the new mask,
+// for every pair of the windows' masks.
+TEST(MaskEdit, ChangedMaskEqualsAFreshEditGivenTheValue)
+{
+    const QString masks[] = {kPhone,     kBusNumber, kSensorValue, kPressure,   kCoefficient, ",999;0;*",
+                             "9,99;0;*", "99,9;0;*", "9999,;0;*",  "999,;0;*",  "9999;0;*",   "A#8)09_0;0",
+                             "\\0000;0", "99_99;0;*", ">LL<ll;0;_"};
+    const QString values[] = {"", "9123456789", "1 3", " 5", "+12.3", "0", "abCD", "12345678901234"};
+    for (const QString& from : masks)
+        for (const QString& value : values) {
+            TsMaskEdit edit(from);
+            edit.SetText(value);
+            const QString held = edit.Text();
+            for (const QString& to : masks) {
+                TsMaskEdit changed(from);
+                changed.SetText(value);
+                changed.SetEditMask(to);
+                TsMaskEdit fresh(to);
+                fresh.SetText(held);
+                EXPECT_EQ(changed.EditText(), fresh.EditText())
+                    << from.toStdString() << " holding " << held.toStdString() << " -> " << to.toStdString();
+                EXPECT_EQ(changed.Text(), fresh.Text());
+            }
+        }
+}
+
+TEST(MaskEdit, TypedValueSurvivesAShorterMask)
+{
+    TsMaskEdit edit(kPhone);
+    edit.setCursorPosition(0);
+    QTest::keyClicks(&edit, "9123456789");
+    QSignalSpy spy(&edit, &TsMaskEdit::ValueChanged);
+    edit.SetEditMask("9999;0;*");
+    EXPECT_EQ(edit.Text(), "9123");
+    ASSERT_EQ(spy.count(), 1);  // one change, straight to the kept value
+    EXPECT_EQ(spy.at(0).at(0).toString(), "9123");
+}
+
 TEST(MaskEdit, ValueChangedOnlyWhenTheValueChanges)
 {
     TsMaskEdit edit(kBusNumber);
