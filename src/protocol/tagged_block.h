@@ -96,6 +96,14 @@ std::optional<std::string> TagValue(std::string_view text, std::string_view fiel
 // when the tag is absent.
 std::optional<std::string> TakeTagValue(std::string& text, std::string_view field);
 
+// A parsed settings block: its texts, and whether the frame carried any of
+// the block's field tags at all. A write confirmation that carries none (a
+// bare "$RZCFY") has nothing to show: its window keeps its controls.
+template <typename Texts> struct BlockReply {
+    Texts texts;
+    bool anyField = false;
+};
+
 // Element n (1-based) of a ";"-separated list. "0" for a list without any
 // ";"; an n beyond the last element gives the last one (after a trailing
 // ";" that is the empty element: "5;" gives "5" for n = 1, "" for n = 2).

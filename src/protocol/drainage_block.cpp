@@ -1,0 +1,82 @@
+#include "protocol/drainage_block.h"
+
+#include "protocol/bytes.h"
+#include "protocol/convert.h"
+
+namespace rzk {
+
+BlockReply<DrainageTexts> ParseDrainageReply(std::string_view frame)
+{
+    BlockReply<DrainageTexts> reply;
+    DrainageTexts& t = reply.texts;
+    std::string rest(frame);
+    const auto take = [&](std::string_view field, std::string& text) {
+        const auto v = TakeTagValue(rest, field);
+        if (v) {
+            text = *v;
+            reply.anyField = true;
+        }
+        return v.has_value();
+    };
+    take("enable", t.enable);
+    for (auto& row : t.levels)
+        if (!take("level", row))
+            break;
+    take("lowEmerg", t.lowEmerg);
+    take("hiEmerg", t.hiEmerg);
+    take("water_hammer", t.waterHammer);
+    take("sms", t.sms);
+    take("auto", t.autoUnits);
+    take("channel", t.channel);
+    take("rot", t.rot);
+    return reply;
+}
+
+std::string DrainageWriteCommand(const DrainageTexts& texts)
+{
+    BlockWriter writer("brn");
+    writer.Add("enable", texts.enable);
+    for (const auto& row : texts.levels)
+        if (!row.empty())
+            writer.Add("level", row);
+    return writer.Add("lowEmerg", texts.lowEmerg)
+        .Add("hiEmerg", texts.hiEmerg)
+        .Add("water_hammer", texts.waterHammer)
+        .Add("sms", texts.sms)
+        .Add("auto", texts.autoUnits)
+        .Add("channel", texts.channel)
+        .Add("rot", texts.rot)
+        .Finish();
+}
+
+std::string_view UnusableField(const DrainageTexts& texts)
+{
+    const auto semicolon = texts.sms.find(';');
+    if (semicolon == std::string::npos)
+        return {};
+    const auto at = static_cast<long long>(semicolon) + 1;  // 1-based
+    int number = 0;
+    if (!TryStrToInt(SubStr(texts.sms, 1, at - 1), number) || !TryStrToInt(Tail(texts.sms, at + 1), number))
+        return "sms";
+    return {};
+}
+
+std::optional<std::pair<std::string, std::string>> LevelRowFromWire(std::string_view row)
+{
+    const auto semicolon = row.find(';');
+    if (semicolon == std::string_view::npos)
+        return std::nullopt;
+    const auto at = static_cast<long long>(semicolon) + 1;  // 1-based
+    return std::pair{LevelFromWire(SubStr(row, 1, at - 1)), LevelFromWire(Tail(row, at + 1))};
+}
+
+std::optional<std::string> LevelRowToWire(std::string_view minimum, std::string_view maximum)
+{
+    if (minimum.empty() && maximum.empty())
+        return std::string();
+    if (minimum.empty() || maximum.empty())
+        return std::nullopt;
+    return LevelToWire(minimum) + ";" + LevelToWire(maximum);
+}
+
+}  // namespace rzk

@@ -1,0 +1,85 @@
+#pragma once
+// The well-control block "water" (window TForm4, active settings window
+// number 2): its twelve texts, the parse of a device reply and the write.
+//
+// On the wire, in this order, each value followed by one CR:
+//   <type>   "bsn" master ("Ведущий"), "skv" slave ("Ведомый")
+//   <mode>   "local", "single", "double", "mixed" (items 0-3 of "Система");
+//            empty when nothing is selected
+//   <strag>  "2" "Кордак 2м", "3" "Кордак 3м"
+//   <sms>    first and second SMS recipient joined by ",": "1"-"5", "0" none
+//   <levels> six levels joined by ";", lowest first (see WaterLevel), each a
+//            whole number with one "0" appended (LevelToWire)
+//   <rot>    "1" rotation on, "0" off
+//
+// What the window does with a reply (its apply step):
+// - anyField false: the frame carried none of the tags (a bare write
+//   confirmation such as "$RZCFY"). There is nothing to show: the window keeps
+//   its controls, so the values just written stay visible. Resetting here
+//   would wipe a successful write and report it as broken data.
+// - UnusableField not empty: the apply step cannot finish (the pump count
+//   needs the four pump levels as whole numbers). The window beeps, shows
+//   "Ошибка при получении данных!" and applies nothing, so the user's data
+//   stays visible and no half block is left in the controls.
+// - Otherwise it applies every text. An SMS text that is not a whole number
+//   checks no box and needs no message: the user sees no recipient there and
+//   chooses one.
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "protocol/tagged_block.h"
+
+namespace rzk {
+
+// The six levels in wire order, and the edit that shows each.
+enum WaterLevel : std::size_t {
+    kLowerAlarm = 0,  // sMaskEdit2
+    kPump2Lower,      // sMaskEdit6
+    kPump1Lower,      // sMaskEdit4
+    kPump1Upper,      // sMaskEdit3
+    kPump2Upper,      // sMaskEdit5
+    kUpperAlarm,      // sMaskEdit1
+};
+
+// The block texts, Windows-1251 bytes. Texts whose tag the last reply lacked
+// are empty. The levels are the level edits' digits (LevelFromWire of the
+// wire value: "450" is "045"), not the wire form.
+struct WaterTexts {
+    std::string type;                   // 1
+    std::string mode;                   // 2
+    std::string strag;                  // 3
+    std::string sms1;                   // 4
+    std::string sms2;                   // 5
+    std::array<std::string, 6> levels;  // 6-11, index WaterLevel
+    std::string rot;                    // 12
+
+    bool operator==(const WaterTexts&) const = default;
+};
+
+// The texts of a reply frame (the whole frame text, "$" to the checksum).
+// Each tag's first occurrence anywhere in the frame counts; a value runs to
+// the next CR or the end of the frame.
+// - "<sms>": a value of exactly three characters gives sms1 its first and
+//   sms2 its third character (the middle one is not checked); any other
+//   length leaves both empty. Non-digits are kept as they came.
+// - "<levels>": while the rest of the value holds ";", a leading ";" is
+//   dropped and the characters up to the next ";" (or all that remain) go
+//   through LevelFromWire into the next level. A value without ";" fills
+//   none; values after the sixth are ignored; an empty part ("10;" at the
+//   end, ";;") gives an empty level.
+BlockReply<WaterTexts> ParseWaterReply(std::string_view frame);
+
+// The write command "!RZCF<water><type>…\r<rot>…\r</water>" without checksum.
+// The levels go through LevelToWire: a level that is not a whole number
+// (empty included) raises EConvertError and nothing is built, so nothing is
+// sent.
+std::string WaterWriteCommand(const WaterTexts& texts);
+
+// The field ("levels") whose texts the apply step cannot use, empty when it
+// can apply the whole block: the pump count needs the four pump levels as
+// whole numbers.
+std::string_view UnusableField(const WaterTexts& texts);
+
+}  // namespace rzk
