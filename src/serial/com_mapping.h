@@ -93,7 +93,7 @@ TWritePlan WritePlanFor(const TComTimeouts& timeouts, int count);
 // -1 for the first look after a write): twice the last wait, so that a device
 // that has stopped taking data costs a few looks, never a loop. Never more
 // than kOutputCheckMaxMs.
-constexpr int kOutputCheckMaxMs = 1000;
+constexpr int kOutputCheckMaxMs = 2000;
 int NextOutputCheckMs(int queuedBefore, int queuedNow, int lastWaitMs, int charTimeUs);
 
 }  // namespace rzk

@@ -79,11 +79,11 @@ TEST(OutputDrain, AStalledOutputIsLookedAtAFewTimesNotInALoop)
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(empties.load(), 0);
     // At 9600 bit/s the first look comes after 10 ms, then each wait doubles
-    // up to a second: about eight looks in 1.5 s.
+    // up to two seconds: about eight looks in 1.5 s.
     EXPECT_GE(model->EventThreadLooks(), 2);
     EXPECT_LE(model->EventThreadLooks(), 16);
     model->SetRate(1e9);  // the device takes data again
-    EXPECT_TRUE(QTest::qWaitFor([&] { return empties.load() == 1; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return empties.load() == 1; }, 5000));
     FreeTransfer(t);
     port.Close();
 }

@@ -91,9 +91,9 @@ TEST(TransferPlan, OutputLooksFollowTheLineWhileItDrains)
         {-1, 8, 0, at9600, 10},       // a command: 8.3 ms on the line, and a millisecond
         {-1, 1, 0, at256000, 2},      // never less than the millisecond after the byte
         {64, 32, 68, at9600, 35},     // progress: what is left, not the last wait
-        {-1, 2048, 0, at110, 1000},   // a long queue at a slow rate: looked at every second
+        {-1, 2048, 0, at110, 2000},   // a long queue at a slow rate: looked at every two seconds
         {8, 8, 10, at9600, 20},       // no progress: twice the last wait
-        {8, 9, 600, at9600, 1000},    // ... never more than a second
+        {8, 9, 1500, at9600, 2000},   // ... never more than two seconds
     };
     for (const Row& r : rows)
         EXPECT_EQ(NextOutputCheckMs(r.before, r.now, r.lastWait, r.charUs), r.wait)
@@ -103,8 +103,8 @@ TEST(TransferPlan, OutputLooksFollowTheLineWhileItDrains)
 TEST(TransferPlan, AStalledOutputCostsAFewLooksNotALoop)
 {
     // A device that takes nothing more: the queue stays as it is. Over a
-    // minute the looks must stay a handful plus one a second, at any rate and
-    // for any size of queue.
+    // minute the looks must stay a handful plus one every two seconds, at any
+    // rate and for any size of queue.
     for (int charUs : {43, 1042, 100000})
         for (int queued : {1, 8, 2048}) {
             int looks = 0, before = -1, wait = 0;
@@ -113,7 +113,7 @@ TEST(TransferPlan, AStalledOutputCostsAFewLooksNotALoop)
                 before = queued;
                 ++looks;
             }
-            EXPECT_LE(looks, 60 + 12) << queued << " bytes, " << charUs << " us a character";
+            EXPECT_LE(looks, 30 + 12) << queued << " bytes, " << charUs << " us a character";
         }
 }
 
