@@ -14,7 +14,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include "protocol/bytes.h"
+#include "protocol/drainage_block.h"
 #include "protocol/frame.h"
+#include "protocol/options_block.h"
+#include "protocol/water_block.h"
 #include "rzk-sim/simulator.h"
 
 using namespace std::chrono_literals;
@@ -369,6 +373,38 @@ TEST_F(SimulatorTest, FaultOptions)
     EXPECT_EQ(Body(port->Exchange("!RZCf<ftp>")), "$RZCZ");
     sim->SetAnswerZ(false);
     EXPECT_EQ(Body(port->Exchange("!RZSr")), "$RZSr0");
+}
+
+TEST_F(SimulatorTest, BareWriteAnswersStoreTheBlockAndCarryNoneOfItsTags)
+{
+    Options options;
+    options.bareWriteAnswers = true;
+    Open(options);
+    const std::string water = "<type>skv\r<mode>local\r<strag>2\r<sms>3,0\r<levels>10;00;20;300;00;310\r<rot>1\r";
+    const std::string brn = "<enable>0\r<lowEmerg>\r<hiEmerg>\r<water_hammer>\r<sms>0;0\r<auto>0\r<channel>2\r<rot>0\r";
+    const std::string answers[] = {Body(port->Exchange("!RZCF<water>" + water + "</water>")),
+                                   Body(port->Exchange("!RZCF<brn>" + brn + "</brn>")),
+                                   Body(port->Exchange("!RZCF<options><mode>1\r</options>"))};
+    for (const std::string& answer : answers) {
+        EXPECT_EQ(answer, "$RZCFY");
+        EXPECT_NE(rzk::CharAt(answer, 6), 'N');  // not a refusal
+        EXPECT_FALSE(rzk::ParseWaterReply(answer).anyField);
+        EXPECT_FALSE(rzk::ParseDrainageReply(answer).anyField);
+        EXPECT_FALSE(rzk::ParseOptionsReply(answer).anyField);
+    }
+    // Stored all the same: a read gives the block.
+    EXPECT_EQ(Body(port->Exchange("!RZCf<water>")), "$RZCf<water>" + water + "</water>");
+    EXPECT_EQ(sim->State().blocks.at("brn"), brn);
+    EXPECT_EQ(sim->State().blocks.at("options"), "<mode>1\r");
+
+    // A refusal stays a refusal; without the option the answer repeats the block.
+    sim->SetRefuseWrites(true);
+    EXPECT_EQ(Body(port->Exchange("!RZCF<brn><enable>1\r</brn>")), "$RZCFN");
+    sim->SetRefuseWrites(false);
+    sim->SetBareWriteAnswers(false);
+    EXPECT_EQ(Body(port->Exchange("!RZCF<brn>" + brn + "</brn>")), "$RZCF<brn>" + brn + "</brn>");
+    sim->SetBareWriteAnswers(true);
+    EXPECT_EQ(Body(port->Exchange("!RZCF<brn>" + brn + "</brn>")), "$RZCFY");
 }
 
 TEST_F(SimulatorTest, PacedOutputTakesTheLineTime)

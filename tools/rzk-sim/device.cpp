@@ -293,6 +293,8 @@ std::string Device::WriteBlock(std::string_view args, const DeviceOptions& optio
         return "$RZCFN";
     const std::string body(args.substr(close + 1, args.size() - endTag.size() - close - 1));
     state_.blocks[name] = body;
+    if (options.bareWriteAnswers)
+        return "$RZCFY";
     return "$RZCF<" + name + ">" + body + endTag;
 }
 

@@ -60,6 +60,9 @@ struct DeviceOptions {
     // mode, numbers and table (main-window writes) answered "Z".
     bool refuseWrites = false;
     bool answerZ = false;       // every command is answered "Z"
+    // A stored block write is confirmed by "$RZCFY" alone, without any of the
+    // block's tags; otherwise the confirmation repeats the block.
+    bool bareWriteAnswers = false;
     // Host clock, seconds since the epoch; empty: the system clock.
     std::function<std::time_t()> hostClock;
 };

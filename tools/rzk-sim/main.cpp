@@ -16,12 +16,14 @@ void Usage(const char* program)
 {
     std::fprintf(stderr,
                  "usage: %s [--link PATH] [--pace BAUD] [--split N --gap MS] [--corrupt] [--refuse-writes]\n"
-                 "          [--answer-z] [--clock-offset MIN] [--probe-ms MS]\n"
+                 "          [--bare-write-answers] [--answer-z] [--clock-offset MIN] [--probe-ms MS]\n"
                  "  --link PATH         symbolic link to the terminal, e.g. /dev/ttyRZKSIM0\n"
                  "  --pace BAUD         send at this bit rate (10 bits a byte), e.g. 9600\n"
                  "  --split N --gap MS  send each reply in bursts of N bytes, MS apart\n"
                  "  --corrupt           every reply carries a wrong checksum\n"
                  "  --refuse-writes     refuse writes: settings blocks \"N\", mode, numbers, table \"Z\"\n"
+                 "  --bare-write-answers  confirm a stored settings block with \"$RZCFY\" alone, without\n"
+                 "                      the block\n"
                  "  --answer-z          answer every command \"Z\"\n"
                  "  --clock-offset MIN  device clock = computer clock + MIN minutes\n"
                  "  --probe-ms MS       probe interval (default 1000; 0 never)\n",
@@ -65,6 +67,8 @@ int main(int argc, char** argv)
             options.corruptAll = true;
         else if (arg == "--refuse-writes")
             options.refuseWrites = true;
+        else if (arg == "--bare-write-answers")
+            options.bareWriteAnswers = true;
         else if (arg == "--answer-z")
             options.answerZ = true;
         else if (arg == "--clock-offset")

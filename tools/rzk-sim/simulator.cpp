@@ -158,6 +158,12 @@ void Simulator::SetRefuseWrites(bool on)
     options_.refuseWrites = on;
 }
 
+void Simulator::SetBareWriteAnswers(bool on)
+{
+    std::lock_guard lock(mutex_);
+    options_.bareWriteAnswers = on;
+}
+
 void Simulator::SetAnswerZ(bool on)
 {
     std::lock_guard lock(mutex_);
@@ -309,6 +315,7 @@ void Simulator::HandleLine(const std::string& line)
     DeviceOptions deviceOptions;
     deviceOptions.refuseWrites = options_.refuseWrites;
     deviceOptions.answerZ = options_.answerZ;
+    deviceOptions.bareWriteAnswers = options_.bareWriteAnswers;
     deviceOptions.hostClock = options_.hostClock;
     bool handshake = false;
     const auto reply = device_.HandleLine(line, deviceOptions, handshake);

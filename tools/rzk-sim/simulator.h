@@ -31,6 +31,7 @@ struct Options {
     int gapMs = 0;                           // pause between bursts
     bool corruptAll = false;                 // every framed reply carries a wrong checksum
     bool refuseWrites = false;               // writes refused ("N" blocks, "Z" main window)
+    bool bareWriteAnswers = false;           // block writes stored and confirmed "$RZCFY", without the block
     bool answerZ = false;                    // every command answered "Z"
     int clockOffsetMinutes = 0;              // device clock = host clock + this, until set
     std::function<std::time_t()> hostClock;  // empty: the system clock
@@ -60,6 +61,7 @@ public:
     void CorruptNext();
     void SetCorruptAll(bool on);
     void SetRefuseWrites(bool on);
+    void SetBareWriteAnswers(bool on);
     void SetAnswerZ(bool on);
     void SetClockOffsetMinutes(int minutes);
 
