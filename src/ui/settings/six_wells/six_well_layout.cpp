@@ -1,0 +1,192 @@
+// The six-well window's designer controls at their places: telephone numbers
+// and the two pressure sensors with the mode on the left, the level grid, the
+// automatic control and the inputs in use on the right, the buttons below.
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ui/controls/geometry.h"
+#include "ui/controls/group_box.h"
+#include "ui/controls/mask_edit.h"
+#include "ui/controls/radio_group.h"
+#include "ui/settings/six_wells/digit_edit.h"
+#include "ui/settings/six_wells/six_well_window.h"
+
+namespace rzk {
+
+namespace {
+
+const QString kPhoneMask = QStringLiteral("!\\8\\(999\\)999-99-99;0;*");
+const QString kSensorMask = QStringLiteral("0,00;0;*");
+
+TsMaskEdit* MaskEdit(QWidget* parent, const char* name, const QString& mask, const QRect& geometry)
+{
+    auto* edit = new TsMaskEdit(mask, parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(geometry);
+    return edit;
+}
+
+QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(geometry);
+    return box;
+}
+
+QLineEdit* LevelEdit(QWidget* parent, const char* name, const QRect& geometry)
+{
+    auto* edit = new TDigitEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(geometry);
+    edit->setAlignment(Qt::AlignCenter);
+    return edit;
+}
+
+QLabel* CentredLabel(QWidget* parent, const QString& text, const QRect& geometry)
+{
+    QLabel* label = Label(parent, nullptr, text, geometry);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel* UnderlinedLabel(QWidget* parent, const QString& text, const QRect& geometry)
+{
+    QLabel* label = Label(parent, nullptr, text, geometry);
+    QFont font = label->font();
+    font.setUnderline(true);
+    label->setFont(font);
+    return label;
+}
+
+// The red rectangle that frames the emergency column of the level grid.
+void RedFrame(QWidget* parent, const QRect& geometry)
+{
+    auto* frame = new QFrame(parent);
+    frame->setFrameShape(QFrame::Box);
+    frame->setFrameShadow(QFrame::Plain);
+    frame->setLineWidth(1);
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    frame->setPalette(palette);
+    frame->setGeometry(geometry);
+    frame->lower();
+}
+
+}  // namespace
+
+void TForm7::CreateControls()
+{
+    // Telephone numbers: each edit with its caption to the right.
+    TsGroupBox* numbers = Group(this, nullptr, QStringLiteral("Номера телефонов"), QRect(8, 8, 384, 184));
+    const struct {
+        TsMaskEdit** edit;
+        const char* name;
+        QString caption;
+    } phones[] = {
+        {&sMaskEdit33, "sMaskEdit33", QStringLiteral("РЗК №2 (скв.№2, скв.№5)")},
+        {&sMaskEdit32, "sMaskEdit32", QStringLiteral("РЗК №3 (скв.№3, скв.№6)")},
+        {&sMaskEdit31, "sMaskEdit31", QStringLiteral("номер рзк на башне")},
+        {&sMaskEdit30, "sMaskEdit30", QStringLiteral("SMS-управление (0-любой)")},
+        {&sMaskEdit29, "sMaskEdit29", QStringLiteral("CSD-контр./упр. (0-любой)")},
+    };
+    for (int i = 0; i < 5; ++i) {
+        const int top = 28 + 30 * i;
+        *phones[i].edit = MaskEdit(numbers, phones[i].name, kPhoneMask, QRect(12, top, 140, 24));
+        phoneCaptions_[static_cast<std::size_t>(i)] = Label(numbers, nullptr, phones[i].caption,
+                                                            QRect(160, top + 2, 218, 20));
+    }
+
+    // The two pressure sensors, each with its "Активный" box.
+    TsGroupBox* sensor1 = Group(this, nullptr, QStringLiteral("Датчик №1"), QRect(8, 198, 188, 60));
+    sMaskEdit34 = MaskEdit(sensor1, "sMaskEdit34", kSensorMask, QRect(12, 26, 56, 24));
+    sCheckBox18 = CheckBox(sensor1, "sCheckBox18", QStringLiteral("Активный"), QRect(80, 28, 100, 20));
+    TsGroupBox* sensor2 = Group(this, nullptr, QStringLiteral("Датчик №2"), QRect(204, 198, 188, 60));
+    sMaskEdit35 = MaskEdit(sensor2, "sMaskEdit35", kSensorMask, QRect(12, 26, 56, 24));
+    sCheckBox19 = CheckBox(sensor2, "sCheckBox19", QStringLiteral("Активный"), QRect(80, 28, 100, 20));
+    sensorGroups_ = {sensor1, sensor2};
+
+    sRadioGroup13 = new TsRadioGroup(this);
+    sRadioGroup13->setObjectName(QStringLiteral("sRadioGroup13"));
+    sRadioGroup13->setTitle(QStringLiteral("Режим"));
+    sRadioGroup13->SetItems({QStringLiteral("Скважина"), QStringLiteral("Башня")});
+    sRadioGroup13->setGeometry(8, 264, 188, 72);
+
+    sCheckBox20 = CheckBox(this, "sCheckBox20", QStringLiteral("Отправлять СМС"), QRect(214, 280, 170, 20));
+    sCheckBox21 = CheckBox(this, "sCheckBox21", QStringLiteral("Ротация"), QRect(214, 308, 170, 20));
+
+    // Levels in centimetres: wells 1 to 6 and the emergency column, upper
+    // row above the lower one.
+    TsGroupBox* levels = Group(this, nullptr, QStringLiteral("Уровни (См)"), QRect(404, 8, 364, 108));
+    Label(levels, nullptr, QStringLiteral("Верхний"), QRect(8, 46, 70, 20));
+    Label(levels, nullptr, QStringLiteral("Нижний"), QRect(8, 76, 70, 20));
+    QLineEdit** upper[] = {&sEdit9, &sEdit11, &sEdit14, &sEdit16, &sEdit18, &sEdit19, &sEdit22};
+    QLineEdit** lower[] = {&sEdit10, &sEdit12, &sEdit13, &sEdit15, &sEdit17, &sEdit20, &sEdit21};
+    const char* upperNames[] = {"sEdit9", "sEdit11", "sEdit14", "sEdit16", "sEdit18", "sEdit19", "sEdit22"};
+    const char* lowerNames[] = {"sEdit10", "sEdit12", "sEdit13", "sEdit15", "sEdit17", "sEdit20", "sEdit21"};
+    for (int col = 0; col < 7; ++col) {
+        const int left = col < 6 ? 78 + 38 * col : 78 + 38 * 6 + 18;
+        CentredLabel(levels, col < 6 ? QString::number(col + 1) : QStringLiteral("Авария"),
+                     QRect(left - 12, 22, 58, 18));
+        *upper[col] = LevelEdit(levels, upperNames[col], QRect(left, 44, 34, 24));
+        *lower[col] = LevelEdit(levels, lowerNames[col], QRect(left, 74, 34, 24));
+    }
+    RedFrame(levels, QRect(78 + 38 * 6 + 18 - 14, 20, 62, 82));
+
+    // Automatic control: the two wells of each RZK under its underlined name.
+    TsGroupBox* automatic = Group(this, nullptr, QStringLiteral("Авто-управление"), QRect(404, 122, 364, 98));
+    const struct {
+        QString rzk;
+        QCheckBox** first;
+        const char* firstName;
+        QString firstCaption;
+        QCheckBox** second;
+        const char* secondName;
+        QString secondCaption;
+    } rzks[] = {
+        {QStringLiteral("РЗК №1"), &sCheckBox22, "sCheckBox22", QStringLiteral("Скважина №1"), &sCheckBox25,
+         "sCheckBox25", QStringLiteral("Скважина №4")},
+        {QStringLiteral("РЗК №2"), &sCheckBox23, "sCheckBox23", QStringLiteral("Скважина №2"), &sCheckBox26,
+         "sCheckBox26", QStringLiteral("Скважина №5")},
+        {QStringLiteral("РЗК №3"), &sCheckBox24, "sCheckBox24", QStringLiteral("Скважина №3"), &sCheckBox27,
+         "sCheckBox27", QStringLiteral("Скважина №6")},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const int left = 12 + 118 * i;
+        UnderlinedLabel(automatic, rzks[i].rzk, QRect(left, 22, 110, 18));
+        *rzks[i].first = CheckBox(automatic, rzks[i].firstName, rzks[i].firstCaption, QRect(left, 44, 114, 20));
+        *rzks[i].second = CheckBox(automatic, rzks[i].secondName, rzks[i].secondCaption, QRect(left, 68, 114, 20));
+    }
+
+    // Discrete inputs in use, in the block's order, column by column.
+    TsGroupBox* inputs = Group(this, nullptr, QStringLiteral("Активность входов"), QRect(404, 226, 364, 110));
+    const struct {
+        QCheckBox** box;
+        const char* name;
+        QString caption;
+    } discrete[] = {
+        {&sCheckBox28, "sCheckBox28", QStringLiteral("Авария 1")}, {&sCheckBox29, "sCheckBox29", QStringLiteral("Авария 2")},
+        {&sCheckBox30, "sCheckBox30", QStringLiteral("Работа 1")}, {&sCheckBox31, "sCheckBox31", QStringLiteral("Работа 2")},
+        {&sCheckBox32, "sCheckBox32", QStringLiteral("Клапан")},   {&sCheckBox33, "sCheckBox33", QStringLiteral("Охрана")},
+        {&sCheckBox34, "sCheckBox34", QStringLiteral("Питание")},
+    };
+    for (int i = 0; i < 7; ++i) {
+        const int column = i < 4 ? i / 2 : 2;
+        const int row = i < 4 ? i % 2 : i - 4;
+        *discrete[i].box = CheckBox(inputs, discrete[i].name, discrete[i].caption,
+                                    QRect(12 + 118 * column, 26 + 26 * row, 114, 20));
+    }
+
+    // The button panel.
+    auto* panel = new QFrame(this);
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setGeometry(0, 346, 776, 50);
+    sButton37 = Button(panel, "sButton37", QStringLiteral("Прочитать"), QRect(404, 10, 112, 30));
+    sButton38 = Button(panel, "sButton38", QStringLiteral("Установить"), QRect(530, 10, 112, 30));
+    sButton39 = Button(panel, "sButton39", QStringLiteral("Выход"), QRect(656, 10, 112, 30));
+}
+
+}  // namespace rzk
