@@ -487,14 +487,32 @@ void TBComPort::DeliverEvent(TPortEvent event)
 
 void TBComPort::PostEvent(TPortEvent event, std::uint64_t session)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, event, session] {
-            if (!IsOpen() || session_ != session)
-                return;  // arrived after Close
-            RunReported([&] { DeliverEvent(event); });
-        },
-        Qt::QueuedConnection);
+    // Queued under a lock that the delivery takes first: the queued call is
+    // made before the UI thread can run it (an order that ThreadSanitizer,
+    // blind to Qt's own locks, can see).
+    std::lock_guard lock(postMutex_);
+    QMetaObject::invokeMethod(this, "DeliverPosted", Qt::QueuedConnection, Q_ARG(int, static_cast<int>(event)),
+                              Q_ARG(qulonglong, session));
+}
+
+void TBComPort::DeliverPosted(int event, qulonglong session)
+{
+    { std::lock_guard lock(postMutex_); }
+    if (!IsOpen() || session_ != session)
+        return;  // arrived after Close
+    RunReported([&] { DeliverEvent(static_cast<TPortEvent>(event)); });
+}
+
+void TBComPort::RequestHandOff()
+{
+    QMetaObject::invokeMethod(this, "ServeHandOff", Qt::QueuedConnection);
+}
+
+void TBComPort::ServeHandOff()
+{
+    // Held here: a handler may close the port and drop the port's reference.
+    if (const std::shared_ptr<TComThread> thread = thread_)
+        thread->ServeHandOff();
 }
 
 }  // namespace rzk

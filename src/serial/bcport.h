@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "serial/com_mapping.h"
@@ -163,8 +164,12 @@ private:
     // TComEventTarget: what the event thread may ask of the port.
     void DeliverEvent(TPortEvent event) override;
     void PostEvent(TPortEvent event, std::uint64_t session) override;
-    QObject* HandOffContext() override { return this; }
+    void RequestHandOff() override;
     int CharTimeUs() const override { return charTimeUs_; }
+    // The UI thread's side of the two hand-offs, queued by name so that the
+    // queued call is built by Qt alone.
+    Q_INVOKABLE void ServeHandOff();
+    Q_INVOKABLE void DeliverPosted(int event, qulonglong session);
 
     // Deliveries, one per event.
     void DoRxChar();
@@ -205,6 +210,7 @@ private:
     std::atomic<int> charTimeUs_{1042};
     std::atomic<std::uint64_t> session_{0};
     std::atomic<std::uint64_t> abortGeneration_{0};
+    std::mutex postMutex_;  // orders a queued smWindowSync event before its delivery
 };
 
 }  // namespace rzk

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <deque>
 #include <iostream>
 #include <mutex>
 
@@ -89,15 +90,55 @@ void SetPortErrorReporter(std::function<void(const std::string&)> reporter)
     Reporter() = std::move(reporter);
 }
 
+namespace {
+
+// Reports on their way to the UI thread. They wait here, under this lock,
+// rather than in the queued call, which carries nothing.
+std::mutex& WaitingMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::deque<std::string>& Waiting()
+{
+    static std::deque<std::string> waiting;
+    return waiting;
+}
+
+void ReportWaiting()
+{
+    for (;;) {
+        std::string message;
+        {
+            std::lock_guard lock(WaitingMutex());
+            if (Waiting().empty())
+                return;
+            message = std::move(Waiting().front());
+            Waiting().pop_front();
+        }
+        CallReporter(message);
+    }
+}
+
+}  // namespace
+
 void ReportPortError(const std::string& message)
 {
     // Queued, so the report (which may show a modal box) runs on the UI thread
     // after the delivery in progress has returned.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [message] { CallReporter(message); }, Qt::QueuedConnection);
-    else
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
         CallReporter(message);
+        return;
+    }
+    // Queued under the lock that ReportWaiting takes first, so the queued
+    // call is made before the UI thread can run it (an order that
+    // ThreadSanitizer, blind to Qt's own locks, can see).
+    std::lock_guard lock(WaitingMutex());
+    Waiting().push_back(message);
+    QMetaObject::invokeMethod(
+        app, [] { ReportWaiting(); }, Qt::QueuedConnection);
 }
 
 void RunReported(const std::function<void()>& delivery)

@@ -6,7 +6,6 @@
 #include "serial/tty_device.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 
 #include <algorithm>
 #include <cerrno>
@@ -146,6 +145,11 @@ void TComThread::WatchOutput()
     Signal(writeFd_);
 }
 
+void TComThread::ServeHandOff()
+{
+    handOff_->Serve(*this, false);
+}
+
 bool TComThread::StopRequested() const
 {
     std::lock_guard lock(handOff_->m);
@@ -177,17 +181,16 @@ bool TComThread::HandOver(TPortEvents events)
         return !released_ && !detached_ && !StopRequested();
     }
     auto h = handOff_;
-    {
-        std::lock_guard lock(h->m);
-        if (h->stop)
-            return false;
-        h->state = TComHandOff::Posted;
-        h->events = events;
-        h->servedByClose = false;
-    }
-    QMetaObject::invokeMethod(
-        target_->HandOffContext(), [h, self = shared_from_this()] { h->Serve(*self, false); }, Qt::QueuedConnection);
     std::unique_lock lock(h->m);
+    if (h->stop)
+        return false;
+    h->state = TComHandOff::Posted;
+    h->events = events;
+    h->servedByClose = false;
+    // Requested under the lock, which Serve takes first: the queued call is
+    // made before the UI thread can run it (an order that ThreadSanitizer,
+    // blind to Qt's own locks, can see).
+    target_->RequestHandOff();
     // Wait until the handlers have run. When a handler closes the port (the
     // batch is running on the UI thread and Close is waiting for this
     // thread) the thread leaves at once.

@@ -16,8 +16,6 @@
 #include <memory>
 #include <thread>
 
-class QObject;
-
 namespace rzk {
 
 class TInputQueue;
@@ -31,8 +29,10 @@ public:
     // Queues one event for the UI thread (smWindowSync); events of an older
     // session arrive after Close and are dropped there.
     virtual void PostEvent(TPortEvent event, std::uint64_t session) = 0;
-    // The object whose thread runs the hand-off (smThreadSync).
-    virtual QObject* HandOffContext() = 0;
+    // Asks the UI thread to run ServeHandOff of the port's thread
+    // (smThreadSync). Nothing of the event thread travels with the request:
+    // the batch waits in the hand-off, under its lock.
+    virtual void RequestHandOff() = 0;
     // How long one character takes on the line (it may change at any time).
     virtual int CharTimeUs() const = 0;
 
@@ -68,6 +68,8 @@ public:
     void Release();
     // A write has handed bytes to the device: watch the output until it is empty.
     void WatchOutput();
+    // The UI thread: delivers the batch the thread is waiting on, if any.
+    void ServeHandOff();
 
     // The events of the last wake-up.
     TPortEvents PendingEvents;
