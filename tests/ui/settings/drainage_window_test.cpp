@@ -431,7 +431,7 @@ TEST_F(DrainageWindowTest, WriteSendsEveryFieldInBlockOrder)
     ShowOpen();
     ListUnits({true, false, true});
     Check("sCheckBox1")->setChecked(true);
-    Check("sCheckBox7")->setChecked(true);
+    Check("sCheckBox7")->setChecked(false);
     Radio("sRadioButton1")->setChecked(true);
     WaterHammer()->setText(QStringLiteral("012"));
     SetRow(0, QStringLiteral("123"), QStringLiteral("456"));
@@ -442,7 +442,7 @@ TEST_F(DrainageWindowTest, WriteSendsEveryFieldInBlockOrder)
     Check("sCheckBox6")->setChecked(true);
 
     EXPECT_EQ(Write(), "!RZCF<brn><enable>1\r<level>1230;4560\r<level>450;00\r<level>10;99990\r<lowEmerg>20\r"
-                       "<hiEmerg>\r<water_hammer>012\r<sms>2;5\r<auto>101\r<channel>1\r<rot>1\r</brn>");
+                       "<hiEmerg>\r<water_hammer>012\r<sms>2;5\r<auto>101\r<channel>1\r<rot>0\r</brn>");
     EXPECT_EQ(form->Shared().activeWindow, kDrainageWindow);
     // The bare confirmation left the entries as they were.
     EXPECT_EQ(Level("sMaskEdit1")->Text(), QStringLiteral("123"));
