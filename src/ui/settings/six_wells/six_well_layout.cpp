@@ -120,7 +120,7 @@ void TForm7::CreateControls()
 
     // Levels in centimetres: wells 1 to 6 and the emergency column, upper
     // row above the lower one.
-    TsGroupBox* levels = Group(this, nullptr, QStringLiteral("Уровни (См)"), QRect(404, 8, 364, 108));
+    TsGroupBox* levels = Group(this, nullptr, QStringLiteral("Уровни (См)"), QRect(404, 8, 392, 108));
     Label(levels, nullptr, QStringLiteral("Верхний"), QRect(8, 46, 70, 20));
     Label(levels, nullptr, QStringLiteral("Нижний"), QRect(8, 76, 70, 20));
     QLineEdit** upper[] = {&sEdit9, &sEdit11, &sEdit14, &sEdit16, &sEdit18, &sEdit19, &sEdit22};
@@ -128,16 +128,16 @@ void TForm7::CreateControls()
     const char* upperNames[] = {"sEdit9", "sEdit11", "sEdit14", "sEdit16", "sEdit18", "sEdit19", "sEdit22"};
     const char* lowerNames[] = {"sEdit10", "sEdit12", "sEdit13", "sEdit15", "sEdit17", "sEdit20", "sEdit21"};
     for (int col = 0; col < 7; ++col) {
-        const int left = col < 6 ? 78 + 38 * col : 78 + 38 * 6 + 18;
+        const int left = col < 6 ? 84 + 40 * col : 84 + 40 * 6 + 16;
         CentredLabel(levels, col < 6 ? QString::number(col + 1) : QStringLiteral("Авария"),
                      QRect(left - 12, 22, 58, 18));
-        *upper[col] = LevelEdit(levels, upperNames[col], QRect(left, 44, 34, 24));
-        *lower[col] = LevelEdit(levels, lowerNames[col], QRect(left, 74, 34, 24));
+        *upper[col] = LevelEdit(levels, upperNames[col], QRect(left, 44, 36, 24));
+        *lower[col] = LevelEdit(levels, lowerNames[col], QRect(left, 74, 36, 24));
     }
-    RedFrame(levels, QRect(78 + 38 * 6 + 18 - 14, 20, 62, 82));
+    RedFrame(levels, QRect(84 + 40 * 6 + 16 - 14, 18, 62, 86));
 
     // Automatic control: the two wells of each RZK under its underlined name.
-    TsGroupBox* automatic = Group(this, nullptr, QStringLiteral("Авто-управление"), QRect(404, 122, 364, 98));
+    TsGroupBox* automatic = Group(this, nullptr, QStringLiteral("Авто-управление"), QRect(404, 122, 392, 98));
     const struct {
         QString rzk;
         QCheckBox** first;
@@ -155,14 +155,14 @@ void TForm7::CreateControls()
          "sCheckBox27", QStringLiteral("Скважина №6")},
     };
     for (int i = 0; i < 3; ++i) {
-        const int left = 12 + 118 * i;
-        UnderlinedLabel(automatic, rzks[i].rzk, QRect(left, 22, 110, 18));
-        *rzks[i].first = CheckBox(automatic, rzks[i].firstName, rzks[i].firstCaption, QRect(left, 44, 114, 20));
-        *rzks[i].second = CheckBox(automatic, rzks[i].secondName, rzks[i].secondCaption, QRect(left, 68, 114, 20));
+        const int left = 12 + 126 * i;
+        UnderlinedLabel(automatic, rzks[i].rzk, QRect(left, 22, 120, 18));
+        *rzks[i].first = CheckBox(automatic, rzks[i].firstName, rzks[i].firstCaption, QRect(left, 44, 120, 20));
+        *rzks[i].second = CheckBox(automatic, rzks[i].secondName, rzks[i].secondCaption, QRect(left, 68, 120, 20));
     }
 
     // Discrete inputs in use, in the block's order, column by column.
-    TsGroupBox* inputs = Group(this, nullptr, QStringLiteral("Активность входов"), QRect(404, 226, 364, 110));
+    TsGroupBox* inputs = Group(this, nullptr, QStringLiteral("Активность входов"), QRect(404, 226, 392, 110));
     const struct {
         QCheckBox** box;
         const char* name;
@@ -177,16 +177,16 @@ void TForm7::CreateControls()
         const int column = i < 4 ? i / 2 : 2;
         const int row = i < 4 ? i % 2 : i - 4;
         *discrete[i].box = CheckBox(inputs, discrete[i].name, discrete[i].caption,
-                                    QRect(12 + 118 * column, 26 + 26 * row, 114, 20));
+                                    QRect(12 + 126 * column, 26 + 26 * row, 120, 20));
     }
 
     // The button panel.
     auto* panel = new QFrame(this);
     panel->setFrameShape(QFrame::StyledPanel);
-    panel->setGeometry(0, 346, 776, 50);
-    sButton37 = Button(panel, "sButton37", QStringLiteral("Прочитать"), QRect(404, 10, 112, 30));
-    sButton38 = Button(panel, "sButton38", QStringLiteral("Установить"), QRect(530, 10, 112, 30));
-    sButton39 = Button(panel, "sButton39", QStringLiteral("Выход"), QRect(656, 10, 112, 30));
+    panel->setGeometry(0, 346, 804, 50);
+    sButton37 = Button(panel, "sButton37", QStringLiteral("Прочитать"), QRect(432, 10, 112, 30));
+    sButton38 = Button(panel, "sButton38", QStringLiteral("Установить"), QRect(558, 10, 112, 30));
+    sButton39 = Button(panel, "sButton39", QStringLiteral("Выход"), QRect(684, 10, 112, 30));
 }
 
 }  // namespace rzk

@@ -75,7 +75,7 @@ std::string LevelOrZero(const QLineEdit* edit)
 
 TForm7::TForm7(RzkLink& link, QWidget* parent)
     : TSettingsWindow(link, QStringLiteral("Form7"), QStringLiteral("Настройка управления 6 скважинами"),
-                      QSize(776, 396), parent)
+                      QSize(804, 396), parent)
 {
     CreateControls();
     ConnectHandlers();
