@@ -49,16 +49,17 @@ std::string DrainageWriteCommand(const DrainageTexts& texts)
         .Finish();
 }
 
-std::string_view UnusableField(const DrainageTexts& texts)
+std::optional<std::pair<int, int>> SmsRecipients(const DrainageTexts& texts)
 {
     const auto semicolon = texts.sms.find(';');
     if (semicolon == std::string::npos)
-        return {};
+        return std::nullopt;
     const auto at = static_cast<long long>(semicolon) + 1;  // 1-based
-    int number = 0;
-    if (!TryStrToInt(SubStr(texts.sms, 1, at - 1), number) || !TryStrToInt(Tail(texts.sms, at + 1), number))
-        return "sms";
-    return {};
+    int first = 0;
+    int second = 0;
+    if (!TryStrToInt(SubStr(texts.sms, 1, at - 1), first) || !TryStrToInt(Tail(texts.sms, at + 1), second))
+        return std::nullopt;
+    return std::pair{first, second};
 }
 
 std::optional<std::pair<std::string, std::string>> LevelRowFromWire(std::string_view row)

@@ -19,10 +19,10 @@
 //   confirmation such as "$RZCFY"). The window keeps its controls: resetting
 //   would show the block just written as switched off, on input 2, without
 //   levels, and a next write would send that.
-// - UnusableField not empty: a part of "<sms>" is not a whole number. The
-//   window beeps, shows "Ошибка при получении данных!" and applies nothing,
-//   so the user's data stays visible and the units, the input and the
-//   rotation are not left half set from the reply.
+// - SmsRecipients gives nothing (a part of "<sms>" is not a whole number):
+//   no recipient is checked, without a message, and the rest of the block
+//   (units, input, rotation) still applies, so a later write does not send
+//   defaults in their place.
 // - Otherwise it applies every text; the rows through LevelRowFromWire.
 //
 // Its write (collect step) builds each row with LevelRowToWire and leaves the
@@ -68,10 +68,10 @@ BlockReply<DrainageTexts> ParseDrainageReply(std::string_view frame);
 // one "<level>" per non-empty row, in row order; the other tags always.
 std::string DrainageWriteCommand(const DrainageTexts& texts);
 
-// The field ("sms") whose text the apply step cannot use, empty when it can
-// apply the whole block: "<sms>" holds ";" and the part before it or the part
-// after it is not a whole number. Without ";" it checks nothing and is usable.
-std::string_view UnusableField(const DrainageTexts& texts);
+// The two recipient numbers of "<sms>": the whole numbers before and after
+// its first ";". Nothing when there is no ";" or either part is not a whole
+// number (then no recipient is checked). Numbers outside 1-5 check no box.
+std::optional<std::pair<int, int>> SmsRecipients(const DrainageTexts& texts);
 
 // A row's wire text to the digits of its minimum and maximum edits: the part
 // before the first ";" and the part after it, each through LevelFromWire

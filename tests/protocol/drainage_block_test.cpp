@@ -118,17 +118,18 @@ TEST(ParseDrainageReply, AnyFieldTellsABareConfirmationFromABlock)
     }
 }
 
-TEST(DrainageBlock, SmsWithAPartThatIsNotANumberIsUnusable)
+TEST(DrainageBlock, SmsRecipientsAreTheNumbersAroundTheFirstSemicolon)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"1;0", ""},    {"2;4", ""},   {"0;7", ""},   {" 3;5", ""},  // numbers, in range or not
-        {"3", ""},      {"", ""},      {"a", ""},                    // no ";": checks nothing
-        {"a;1", "sms"}, {"1;", "sms"}, {";1", "sms"}, {"1;2;3", "sms"}, {"1;x", "sms"},
+    using Pair = std::optional<std::pair<int, int>>;
+    const std::pair<const char*, Pair> cases[] = {
+        {"1;0", Pair{{1, 0}}}, {"2;4", Pair{{2, 4}}}, {"0;7", Pair{{0, 7}}}, {" 3;5", Pair{{3, 5}}},
+        {"3", Pair{}},         {"", Pair{}},          {"a", Pair{}},  // no ";": checks nothing
+        {"a;1", Pair{}},       {"1;", Pair{}},        {";1", Pair{}}, {"1;2;3", Pair{}}, {"1;x", Pair{}},
     };
-    for (const auto& [sms, unusable] : cases) {
+    for (const auto& [sms, recipients] : cases) {
         DrainageTexts t = TwoRows();
         t.sms = sms;
-        EXPECT_EQ(UnusableField(t), unusable) << '"' << sms << '"';
+        EXPECT_EQ(SmsRecipients(t), recipients) << '"' << sms << '"';
     }
 }
 

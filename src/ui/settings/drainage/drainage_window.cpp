@@ -252,15 +252,10 @@ bool TForm5::ApplyDrainageBlock()
 
     // Recipients: the two numbers around the first ";". A part that is not a
     // number leaves both unchecked; the rest of the block still applies.
-    if (const auto semicolon = texts_.sms.find(';'); semicolon != std::string::npos) {
-        int first = 0;
-        int second = 0;
-        if (TryStrToInt(texts_.sms.substr(0, semicolon), first) &&
-            TryStrToInt(texts_.sms.substr(semicolon + 1), second)) {
-            for (const int n : {first, second})
-                if (n >= 1 && n <= 5)
-                    SmsBoxes()[static_cast<std::size_t>(n - 1)]->setChecked(true);
-        }
+    if (const auto recipients = SmsRecipients(texts_)) {
+        for (const int n : {recipients->first, recipients->second})
+            if (n >= 1 && n <= 5)
+                SmsBoxes()[static_cast<std::size_t>(n - 1)]->setChecked(true);
     }
 
     // Units in automatic operation: the items the field reaches; the others
