@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "protocol/bytes.h"
 #include "protocol/convert.h"
@@ -153,29 +154,16 @@ void TForm4::BuildLayout()
                                QStringLiteral("Управление скважинами через удаленный РЗК по сотовой связи"),
                                QStringLiteral("Управление двумя скважинами с удаленными РЗК-ами на каждой"),
                                QStringLiteral("Управление 1 скважина с данного РЗК и 1 удаленный РЗК")},
-                              QRect(8, 8, 544, 132));
+                              QRect(8, 8, 544, 124));
     sRadioGroup2 = RadioGroup(this, "sRadioGroup2", QStringLiteral("Роль устройства в системе"),
-                              {QStringLiteral("Ведущий"), QStringLiteral("Ведомый")}, QRect(8, 148, 268, 72));
+                              {QStringLiteral("Ведущий"), QStringLiteral("Ведомый")}, QRect(8, 140, 268, 68));
     sRadioGroup3 = RadioGroup(this, "sRadioGroup3", QStringLiteral("Тип устройства"),
-                              {QStringLiteral("Кордак 2м"), QStringLiteral("Кордак 3м")}, QRect(284, 148, 268, 72));
-
-    sGroupBox3 = Group(this, "sGroupBox3", QStringLiteral("1 насос"), QRect(8, 228, 268, 84));
-    Caption(sGroupBox3, QStringLiteral("Верхний уровень"), 12, 24, 124);
-    sMaskEdit3 = LevelEdit(sGroupBox3, "sMaskEdit3", 12, 46);
-    Caption(sGroupBox3, QStringLiteral("Нижний уровень"), 140, 24, 124);
-    sMaskEdit4 = LevelEdit(sGroupBox3, "sMaskEdit4", 140, 46);
-
-    sGroupBox4 = Group(this, "sGroupBox4", QStringLiteral("2 насос"), QRect(284, 228, 268, 84));
-    Caption(sGroupBox4, QStringLiteral("Верхний уровень"), 12, 24, 124);
-    sMaskEdit5 = LevelEdit(sGroupBox4, "sMaskEdit5", 12, 46);
-    Caption(sGroupBox4, QStringLiteral("Нижний уровень"), 140, 24, 124);
-    sMaskEdit6 = LevelEdit(sGroupBox4, "sMaskEdit6", 140, 46);
-
-    sGroupBox2 = Group(this, "sGroupBox2", QStringLiteral("Аварии"), QRect(8, 320, 544, 84));
-    Caption(sGroupBox2, QStringLiteral("Верхний аварийный уровень"), 12, 24, 256);
-    sMaskEdit1 = LevelEdit(sGroupBox2, "sMaskEdit1", 12, 46);
-    Caption(sGroupBox2, QStringLiteral("Нижний аварийный уровень"), 284, 24, 256);
-    sMaskEdit2 = LevelEdit(sGroupBox2, "sMaskEdit2", 284, 46);
+                              {QStringLiteral("Кордак 2м"), QStringLiteral("Кордак 3м")}, QRect(284, 140, 268, 68));
+    sRadioGroup4 = RadioGroup(this, "sRadioGroup4", QStringLiteral("Ротация"),
+                              {QStringLiteral("Включена"), QStringLiteral("Выключена")}, QRect(560, 186, 248, 68));
+    sRadioGroup5 = RadioGroup(this, "sRadioGroup5", QStringLiteral("Количество насосов"),
+                              {QStringLiteral("1 насос"), QStringLiteral("2 насоса")}, QRect(560, 262, 248, 54));
+    sRadioGroup5->SetColumns(2);
 
     const auto& boxes = SmsBoxes();
     sCheckBox1 = boxes[0];
@@ -184,15 +172,40 @@ void TForm4::BuildLayout()
     sCheckBox4 = boxes[3];
     sCheckBox5 = boxes[4];
 
-    sRadioGroup4 = RadioGroup(this, "sRadioGroup4", QStringLiteral("Ротация"),
-                              {QStringLiteral("Включена"), QStringLiteral("Выключена")}, QRect(560, 186, 248, 72));
-    sRadioGroup5 = RadioGroup(this, "sRadioGroup5", QStringLiteral("Количество насосов"),
-                              {QStringLiteral("1 насос"), QStringLiteral("2 насоса")}, QRect(560, 266, 248, 54));
-    sRadioGroup5->SetColumns(2);
+    sGroupBox3 = Group(this, "sGroupBox3", QStringLiteral("1 насос"), QRect(8, 216, 268, 80));
+    Caption(sGroupBox3, QStringLiteral("Верхний уровень"), 12, 22, 124);
+    sMaskEdit3 = LevelEdit(sGroupBox3, "sMaskEdit3", 12, 42);
+    Caption(sGroupBox3, QStringLiteral("Нижний уровень"), 140, 22, 124);
+    sMaskEdit4 = LevelEdit(sGroupBox3, "sMaskEdit4", 140, 42);
 
-    sButton1 = Button(this, "sButton1", QStringLiteral("Прочитать"), QRect(560, 404, 80, 28));
-    sButton2 = Button(this, "sButton2", QStringLiteral("Установить"), QRect(644, 404, 80, 28));
-    sButton3 = Button(this, "sButton3", QStringLiteral("Выход"), QRect(728, 404, 80, 28));
+    sGroupBox4 = Group(this, "sGroupBox4", QStringLiteral("2 насос"), QRect(284, 216, 268, 80));
+    Caption(sGroupBox4, QStringLiteral("Верхний уровень"), 12, 22, 124);
+    sMaskEdit5 = LevelEdit(sGroupBox4, "sMaskEdit5", 12, 42);
+    Caption(sGroupBox4, QStringLiteral("Нижний уровень"), 140, 22, 124);
+    sMaskEdit6 = LevelEdit(sGroupBox4, "sMaskEdit6", 140, 42);
+
+    sGroupBox2 = Group(this, "sGroupBox2", QStringLiteral("Аварии"), QRect(8, 304, 544, 80));
+    Caption(sGroupBox2, QStringLiteral("Верхний аварийный уровень"), 12, 22, 256);
+    sMaskEdit1 = LevelEdit(sGroupBox2, "sMaskEdit1", 12, 42);
+    Caption(sGroupBox2, QStringLiteral("Нижний аварийный уровень"), 284, 22, 256);
+    sMaskEdit2 = LevelEdit(sGroupBox2, "sMaskEdit2", 284, 42);
+
+    sButton1 = Button(this, "sButton1", QStringLiteral("Прочитать"), QRect(472, 400, 108, 28));
+    sButton2 = Button(this, "sButton2", QStringLiteral("Установить"), QRect(586, 400, 108, 28));
+    sButton3 = Button(this, "sButton3", QStringLiteral("Выход"), QRect(700, 400, 108, 28));
+
+    // Tab goes through the controls in the order of the form: the choices,
+    // the recipients, the levels pump by pump, the buttons.
+    QList<QWidget*> chain;
+    for (TsRadioGroup* group : {sRadioGroup1, sRadioGroup2, sRadioGroup3, sRadioGroup4, sRadioGroup5})
+        for (int i = 0; i < group->ItemCount(); ++i)
+            chain << group->Button(i);
+    for (QCheckBox* box : boxes)
+        chain << box;
+    chain << sMaskEdit3 << sMaskEdit4 << sMaskEdit5 << sMaskEdit6 << sMaskEdit1 << sMaskEdit2 << sButton1 << sButton2
+          << sButton3;
+    for (int i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 std::array<TsMaskEdit*, 6> TForm4::LevelEdits() const
