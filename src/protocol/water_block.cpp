@@ -68,13 +68,34 @@ std::string WaterWriteCommand(const WaterTexts& texts)
         .Finish();
 }
 
-std::string_view UnusableField(const WaterTexts& texts)
+namespace {
+// Whether a level is above zero; nothing when it is not a whole number.
+std::optional<bool> NonZero(const std::string& level)
 {
-    int number = 0;
-    for (const auto level : {kPump2Lower, kPump1Lower, kPump1Upper, kPump2Upper})
-        if (!TryStrToInt(texts.levels[level], number))
-            return "levels";
-    return {};
+    int value = 0;
+    if (!TryStrToInt(level, value))
+        return std::nullopt;
+    return value != 0;
+}
+}  // namespace
+
+std::optional<int> PumpCount(const WaterTexts& texts)
+{
+    const auto either = [&](WaterLevel a, WaterLevel b) -> std::optional<bool> {
+        const auto first = NonZero(texts.levels[a]);
+        if (!first || *first)
+            return first;
+        return NonZero(texts.levels[b]);
+    };
+    const auto pump2 = either(kPump2Lower, kPump2Upper);
+    if (!pump2)
+        return std::nullopt;
+    if (!*pump2)
+        return 0;
+    const auto pump1 = either(kPump1Lower, kPump1Upper);
+    if (!pump1)
+        return std::nullopt;
+    return *pump1 ? 1 : 0;
 }
 
 }  // namespace rzk

@@ -17,14 +17,15 @@
 //   confirmation such as "$RZCFY"). There is nothing to show: the window keeps
 //   its controls, so the values just written stay visible. Resetting here
 //   would wipe a successful write and report it as broken data.
-// - UnusableField not empty: the apply step cannot finish (the pump count
-//   needs the four pump levels as whole numbers). The window beeps, shows
-//   "Ошибка при получении данных!" and applies nothing, so the user's data
-//   stays visible and no half block is left in the controls.
+// - PumpCount gives nothing: the apply step cannot tell the pump count. The
+//   window beeps, shows "Ошибка при получении данных!" and applies nothing,
+//   so the user's data stays visible and no half block is left in the
+//   controls.
 // - Otherwise it applies every text. An SMS text that is not a whole number
 //   checks no box and needs no message: the user sees no recipient there and
 //   chooses one.
 #include <array>
+#include <optional>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -77,9 +78,10 @@ BlockReply<WaterTexts> ParseWaterReply(std::string_view frame);
 // sent.
 std::string WaterWriteCommand(const WaterTexts& texts);
 
-// The field ("levels") whose texts the apply step cannot use, empty when it
-// can apply the whole block: the pump count needs the four pump levels as
-// whole numbers.
-std::string_view UnusableField(const WaterTexts& texts);
+// "1 насос" (0) or "2 насоса" (1): two pumps when a pump 2 level and a pump 1
+// level are above zero. The levels are read left to right (pump 2 lower,
+// pump 2 upper, pump 1 lower, pump 1 upper) and only as far as the answer
+// needs them; nothing when a level it reads is not a whole number.
+std::optional<int> PumpCount(const WaterTexts& texts);
 
 }  // namespace rzk

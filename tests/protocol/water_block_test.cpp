@@ -140,17 +140,37 @@ TEST(ParseWaterReply, AnyFieldTellsABareConfirmationFromABlock)
     }
 }
 
-TEST(WaterBlock, UnusableWhenThePumpCountCannotBeTold)
+TEST(WaterBlock, PumpCountReadsItsLevelsLeftToRightAndStopsOnceDecided)
 {
-    EXPECT_EQ(UnusableField(OnePump()), "");
-    EXPECT_EQ(UnusableField(WaterTexts{}), "levels");  // no "<levels>" in the reply
+    EXPECT_EQ(PumpCount(OnePump()), 0);
+    EXPECT_EQ(PumpCount(WaterTexts{}), std::nullopt);  // no "<levels>" in the reply
     // A pump level sent as "0" comes off the wire empty.
-    EXPECT_EQ(UnusableField(ParseWaterReply("<levels>50;0;100;400;00;450\r").texts), "levels");
+    EXPECT_EQ(PumpCount(ParseWaterReply("<levels>50;0;100;400;00;450\r").texts), std::nullopt);
     // The alarm levels are not needed for the pump count.
-    EXPECT_EQ(UnusableField(ParseWaterReply("<levels>0;00;100;400;00;5\r").texts), "");
-    WaterTexts letters = OnePump();
-    letters.levels[kPump2Upper] = "0x1";
-    EXPECT_EQ(UnusableField(letters), "levels");
+    EXPECT_EQ(PumpCount(ParseWaterReply("<levels>0;00;100;400;00;5\r").texts), 0);
+    struct Case {
+        const char* pump2Lower;
+        const char* pump2Upper;
+        const char* pump1Lower;
+        const char* pump1Upper;
+        std::optional<int> count;
+    };
+    const Case cases[] = {
+        {"000", "000", "x", "x", 0},         // decided by pump 2: pump 1 is not read
+        {"010", "x", "000", "020", 1},       // pump 2 lower decides pump 2; pump 1 upper pump 1
+        {"010", "020", "000", "000", 0},     // no pump 1 level above zero
+        {"000", "0x1", "010", "020", std::nullopt},
+        {"010", "020", "x", "030", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        WaterTexts t = OnePump();
+        t.levels[kPump2Lower] = c.pump2Lower;
+        t.levels[kPump2Upper] = c.pump2Upper;
+        t.levels[kPump1Lower] = c.pump1Lower;
+        t.levels[kPump1Upper] = c.pump1Upper;
+        EXPECT_EQ(PumpCount(t), c.count) << c.pump2Lower << " " << c.pump2Upper << " " << c.pump1Lower << " "
+                                         << c.pump1Upper;
+    }
 }
 
 TEST(ParseWaterReply, CutShortRepliesFillWhatArrived)

@@ -59,37 +59,6 @@ int PlaceCount(const QString& mask)
     return places;
 }
 
-// Whether a level is above zero; nothing when it is not a whole number.
-std::optional<bool> NonZero(const std::string& level)
-{
-    int value = 0;
-    if (!TryStrToInt(level, value))
-        return std::nullopt;
-    return value != 0;
-}
-
-// "1 насос" (0) or "2 насоса" (1): two pumps when a pump 2 level and a pump 1
-// level are above zero. The levels are read in that order and only as far as
-// the answer needs them; nothing when one of those is not a whole number.
-std::optional<int> PumpCountOf(const WaterTexts& texts)
-{
-    const auto either = [&](WaterLevel a, WaterLevel b) -> std::optional<bool> {
-        const auto first = NonZero(texts.levels[a]);
-        if (!first || *first)
-            return first;
-        return NonZero(texts.levels[b]);
-    };
-    const auto pump2 = either(kPump2Lower, kPump2Upper);
-    if (!pump2)
-        return std::nullopt;
-    if (!*pump2)
-        return 0;
-    const auto pump1 = either(kPump1Lower, kPump1Upper);
-    if (!pump1)
-        return std::nullopt;
-    return *pump1 ? 1 : 0;
-}
-
 // Digits into a level edit, filling its places from the left. Under a mask
 // with a decimal comma the places are the value's digits around the comma, so
 // a shorter value is padded with leading zeros ("450" into "9999," shows
@@ -285,7 +254,7 @@ void TForm4::ApplyWaterBlock()
     // leaves the user's controls as they are. The pump count needs its
     // levels as whole numbers, and a level with more digits than the edits
     // will have places would be shown cut short.
-    const auto pumps = PumpCountOf(texts_);
+    const auto pumps = PumpCount(texts_);
     const QString mask = QString::fromStdString(LevelEditMask(Link().Shared().decimalPoint, LevelColumn::Well));
     const int places = PlaceCount(mask);
     bool fits = true;
