@@ -1,6 +1,7 @@
 #include "serial/com_thread.h"
 
 #include "serial/com_mapping.h"
+#include "serial/wakeups.h"
 #include "serial/com_messages.h"
 #include "serial/input_queue.h"
 #include "serial/tty_device.h"
@@ -23,24 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int MsUntil(Clock::time_point deadline)
-{
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
-}
-
-void Signal(int efd)
-{
-    if (efd >= 0)
-        eventfd_write(efd, 1);
-}
-
-void Drain(int efd)
-{
-    eventfd_t v;
-    if (efd >= 0)
-        eventfd_read(efd, &v);
-}
 
 }  // namespace
 
@@ -119,7 +102,7 @@ void TComThread::Stop()
         handOff_->stop = true;
     }
     handOff_->cv.notify_all();
-    Signal(stopFd_);
+    SignalEvent(stopFd_);
     if (!thread_.joinable())
         return;
     if (std::this_thread::get_id() == thread_.get_id()) {
@@ -142,7 +125,7 @@ void TComThread::Release()
 void TComThread::WatchOutput()
 {
     writeDone_ = true;
-    Signal(writeFd_);
+    SignalEvent(writeFd_);
 }
 
 void TComThread::ServeHandOff()
@@ -263,7 +246,7 @@ void TComThread::Loop()
         if (fds[0].revents)
             break;
         if (fds[1].revents)
-            Drain(writeFd_);
+            DrainEvent(writeFd_);
         if (fds[2].revents)
             input_->DrainRoomSignal();
         if (fds[3].revents) {

@@ -2,6 +2,7 @@
 
 #include "serial/com_mapping.h"
 #include "serial/tty_device.h"
+#include "serial/wakeups.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,23 +10,6 @@
 #include <unistd.h>
 
 namespace rzk {
-
-namespace {
-
-void Signal(int efd)
-{
-    if (efd >= 0)
-        eventfd_write(efd, 1);
-}
-
-void Drain(int efd)
-{
-    eventfd_t v;
-    if (efd >= 0)
-        eventfd_read(efd, &v);
-}
-
-}  // namespace
 
 TInputQueue::TInputQueue()
 {
@@ -43,7 +27,7 @@ TInputQueue::~TInputQueue()
 void TInputQueue::SetCapacity(int bytes)
 {
     capacity_ = bytes;
-    Signal(roomFd_);
+    SignalEvent(roomFd_);
 }
 
 int TInputQueue::Size() const
@@ -85,7 +69,7 @@ TInputQueue::TFill TInputQueue::FillFrom(TTtyDevice& device)
     const int after = static_cast<int>(bytes_.size());
     fill.crossed80 = before < threshold && after >= threshold;
     if (fill.taken > 0)
-        Signal(dataFd_);
+        SignalEvent(dataFd_);
     return fill;
 }
 
@@ -110,7 +94,7 @@ int TInputQueue::Take(TTtyDevice& device, char* buffer, int count, bool& deviceG
         break;
     }
     if (wasFull && static_cast<int>(bytes_.size()) < capacity_)
-        Signal(roomFd_);
+        SignalEvent(roomFd_);
     return done;
 }
 
@@ -149,12 +133,12 @@ bool TInputQueue::StartCounting(TTtyDevice& device)
 
 void TInputQueue::DrainDataSignal()
 {
-    Drain(dataFd_);
+    DrainEvent(dataFd_);
 }
 
 void TInputQueue::DrainRoomSignal()
 {
-    Drain(roomFd_);
+    DrainEvent(roomFd_);
 }
 
 }  // namespace rzk

@@ -5,6 +5,7 @@
 #include "serial/bcport.h"
 
 #include "serial/input_queue.h"
+#include "serial/wakeups.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,12 +16,6 @@ namespace rzk {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int MsUntil(Clock::time_point deadline)
-{
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
-}
 
 bool WouldBlock(int err)
 {
