@@ -1,10 +1,10 @@
 #include "serial/com_thread.h"
 
 #include "serial/com_mapping.h"
-#include "serial/wakeups.h"
 #include "serial/com_messages.h"
 #include "serial/input_queue.h"
 #include "serial/tty_device.h"
+#include "serial/wakeups.h"
 
 #include <QCoreApplication>
 

@@ -51,13 +51,7 @@ protected:
     }
 
     // A control of the drainage window (the main window has controls of the same names).
-    template <typename T> T* In(const char* name) const
-    {
-        T* w = form5_->findChild<T*>(QString::fromLatin1(name));
-        if (!w)
-            throw std::runtime_error(std::string("no control ") + name);
-        return w;
-    }
+    template <typename T> T* In(const char* name) const { return FindIn<T>(form5_, name); }
     TsMaskEdit* Level(const char* name) const { return In<TsMaskEdit>(name); }
     QCheckBox* Check(const char* name) const { return In<QCheckBox>(name); }
     QListWidget* Units() const { return In<QListWidget>("sCheckListBox1"); }

@@ -80,14 +80,17 @@ protected:
         sim_->Stop();
     }
 
-    // A control of the program by its designer name.
-    template <typename T> T* Find(const char* name) const
+    // A control of a window by its designer name (the settings windows reuse
+    // names of the main window's controls: look inside the window meant).
+    template <typename T> static T* FindIn(const QObject* window, const char* name)
     {
-        T* w = form_->findChild<T*>(QString::fromLatin1(name));
+        T* w = window->findChild<T*>(QString::fromLatin1(name));
         if (!w)
             throw std::runtime_error(std::string("no control ") + name);
         return w;
     }
+    // A control of the program by its designer name.
+    template <typename T> T* Find(const char* name) const { return FindIn<T>(form_, name); }
     QPushButton* Button(const char* name) const { return Find<QPushButton>(name); }
     TsMaskEdit* Edit(const char* name) const { return Find<TsMaskEdit>(name); }
     QCheckBox* Box(const char* name) const { return Find<QCheckBox>(name); }

@@ -35,13 +35,7 @@ protected:
         ASSERT_NE(win_, nullptr);
     }
 
-    template <typename T> T* W(const char* name) const
-    {
-        T* w = win_->findChild<T*>(QString::fromLatin1(name));
-        if (!w)
-            throw std::runtime_error(std::string("no control ") + name);
-        return w;
-    }
+    template <typename T> T* W(const char* name) const { return FindIn<T>(win_, name); }
     void Press(const char* name) { QTest::mouseClick(W<QPushButton>(name), Qt::LeftButton); }
 
     // Opens the window as its main-window button does, without waiting in a

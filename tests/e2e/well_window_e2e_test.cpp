@@ -45,13 +45,7 @@ protected:
     }
 
     // A control of this window (the main window has controls of the same names).
-    template <typename T> T* In(const char* name) const
-    {
-        T* w = form4_->findChild<T*>(QString::fromLatin1(name));
-        if (!w)
-            throw std::runtime_error(std::string("no control ") + name);
-        return w;
-    }
+    template <typename T> T* In(const char* name) const { return FindIn<T>(form4_, name); }
     TsMaskEdit* Level(int n) const { return In<TsMaskEdit>(("sMaskEdit" + std::to_string(n)).c_str()); }
     QCheckBox* Recipient(int n) const { return In<QCheckBox>(("sCheckBox" + std::to_string(n)).c_str()); }
     TsRadioGroup* Choice(int n) const { return In<TsRadioGroup>(("sRadioGroup" + std::to_string(n)).c_str()); }
