@@ -33,6 +33,13 @@ int TwoDigitsAt(std::string_view body, long long pos)
     return StrToInt(field);
 }
 
+// A settings write the device refused: "N" right after the code letter. An
+// accepted answer has the block's "<", a mode digit or nothing there.
+bool Refused(const std::string& frame)
+{
+    return CharAt(Body(frame), 6) == 'N';
+}
+
 void HandleVersion(const std::string& frame, ReplyContext& ctx)
 {
     std::string text(Body(frame));
@@ -89,9 +96,6 @@ void HandleSettingsWrite(const std::string& frame, ReplyContext& ctx)
         ctx.SendNextPhone();
         return;
     case kFtpWindow:
-        ctx.ParseFtpBlock(frame);
-        ctx.AddLog("Параметры ФТП сервера установлены", LogKind::Info);
-        return;
     case kWellWindow:
     case kDrainageWindow:
     case kSixWellWindow:
@@ -99,11 +103,14 @@ void HandleSettingsWrite(const std::string& frame, ReplyContext& ctx)
     default:
         return;
     }
-    if (CharAt(Body(frame), 6) == 'N') {
+    if (Refused(frame)) {
         ctx.AddLog("Ошибка записи", LogKind::Error);
         return;
     }
-    if (window == kWellWindow) {
+    if (window == kFtpWindow) {
+        ctx.ParseFtpBlock(frame);
+        ctx.AddLog("Параметры ФТП сервера установлены", LogKind::Info);
+    } else if (window == kWellWindow) {
         ctx.ParseWaterBlock(frame);
         ctx.AddLog("Уставки для системы управления скважинами установлены", LogKind::Info);
     } else if (window == kDrainageWindow) {
@@ -126,6 +133,10 @@ void HandleMode(const std::string& frame, ReplyContext& ctx, bool written)
             ctx.SendNextInitialRequest();
         break;
     case kFtpWindow:
+        if (written && Refused(frame)) {
+            ctx.AddLog("Ошибка записи", LogKind::Error);
+            break;
+        }
         ctx.ParseTransferModes(frame);
         if (written)
             ctx.AddLog("Режимы передачи изменений установлены", LogKind::Info);

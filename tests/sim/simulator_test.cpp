@@ -204,6 +204,9 @@ TEST_F(SimulatorTest, ReplyLayoutsOfReadCommands)
         {"!RZSf", "$RZSf8912345678910\r8998765432101\r89031234567\r00000000000\r00000000000\r"},
         {"!RZSc", "$RZSc020012250002"},
         {"!RZCr", "$RZCr0100"},
+        {"!RZCR1011", "$RZCR1011"},
+        {"!RZCr", "$RZCr1011"},
+        {"!RZCR101", "$RZCZ"},
         {"!RZCf<water>",
          "$RZCf<water><type>bsn\r<mode>single\r<strag>3\r<sms>1,2\r<levels>50;00;100;400;00;450\r<rot>0\r</water>"},
         {"!" + std::string("#MRN000u1") + rzk::HexByte(rzk::Checksum("#MRN000u1")) + "\r",
@@ -327,6 +330,10 @@ TEST_F(SimulatorTest, BlocksAndSensorSettingsAreStoredAndReadBack)
     sim->SetRefuseWrites(true);
     EXPECT_EQ(Body(port->Exchange("!RZCF<brn><enable>0\r</brn>")), "$RZCFN");
     EXPECT_EQ(Body(port->Exchange("!RZCF<ftp><enable>0\r</ftp>")), "$RZCFN");
+    // The transfer modes are refused the same way and kept.
+    const std::string savedModes = sim->State().transferModes;
+    EXPECT_EQ(Body(port->Exchange("!RZCR1111")), "$RZCRN");
+    EXPECT_EQ(sim->State().transferModes, savedModes);
     // Main-window writes are refused as the device refuses them: "Z".
     const char savedMode = sim->State().mode;
     const std::string savedTable = sim->State().table;

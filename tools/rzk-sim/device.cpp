@@ -185,6 +185,8 @@ std::string Device::HandleCommand(std::string_view text, const DeviceOptions& op
             break;
         case 'R':
             if (args.size() == 4 && IsDigits(args)) {
+                if (options.refuseWrites)
+                    return head + "N";
                 state_.transferModes = std::string(args);
                 return head + state_.transferModes;
             }

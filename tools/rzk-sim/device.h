@@ -56,7 +56,8 @@ struct Reply {
 };
 
 struct DeviceOptions {
-    // Writes are refused and not stored: settings blocks answered "N", the
+    // Writes are refused and not stored: settings blocks and the transfer
+    // modes answered "N" ("$RZCFN", "$RZCRN"), the
     // mode, numbers and table (main-window writes) answered "Z".
     bool refuseWrites = false;
     bool answerZ = false;       // every command is answered "Z"
