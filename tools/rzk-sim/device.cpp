@@ -85,6 +85,7 @@ DeviceState::DeviceState()
     for (std::size_t k = 2; k < analog.size(); ++k)
         analog[k] = {'0', "19", "000.0", "000.0", "000.0", "000.0", "o000.00"};
     calibration.fill("01.000");
+    allowedCommands = {"START;STOP;STATUS;MODE;SET", "START;STOP;STATUS", "STATUS", "", ""};
 }
 
 std::string UnknownReply(char cls)
@@ -191,6 +192,9 @@ std::string Device::HandleCommand(std::string_view text, const DeviceOptions& op
                 return head + state_.transferModes;
             }
             break;
+        case 'u':
+        case 'U':
+            return AllowedCommands(code, args, options);
         case 'W':
             if (args.size() == 2 && (args[0] == '0' || args[0] == '1') && (args[1] == '0' || args[1] == '1')) {
                 state_.keys[args[0] - '0'] = args[1];
@@ -279,6 +283,25 @@ std::string Device::ReadBlock(std::string_view args) const
     if (!IsKnownBlock(name) || it == state_.blocks.end())
         return UnknownReply('C');
     return "$RZCf<" + name + ">" + it->second + "</" + name + ">";
+}
+
+std::string Device::AllowedCommands(char code, std::string_view args, const DeviceOptions& options)
+{
+    // The number, then (for a write) the list: printable text on one line.
+    if (args.empty() || args[0] < '1' || args[0] > '5')
+        return UnknownReply('C');
+    const std::string_view list = args.substr(1);
+    if (code == 'u' && !list.empty())
+        return UnknownReply('C');
+    if (std::any_of(list.begin(), list.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        return UnknownReply('C');
+    std::string& stored = state_.allowedCommands[static_cast<std::size_t>(args[0] - '1')];
+    if (code == 'U') {
+        if (options.refuseWrites)
+            return UnknownReply('C');
+        stored = std::string(list);
+    }
+    return std::string("$RZC") + code + args[0] + stored;
 }
 
 std::string Device::WriteBlock(std::string_view args, const DeviceOptions& options)

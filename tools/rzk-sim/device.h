@@ -31,6 +31,10 @@ struct DeviceState {
     std::string table;                          // device records, 5 characters each
     std::map<std::string, std::string> blocks;  // block name -> field text between its tags
     std::string transferModes = "0100";         // four digits
+    // The commands each dispatcher number 1-5 may send, in the device's own
+    // notation: command names separated by ";". Read with "!RZCu" + number,
+    // written with "!RZCU" + number + list; a refused write is answered "Z".
+    std::array<std::string, 5> allowedCommands;
     std::array<char, 2> keys{'0', '0'};         // output keys, "1" on
     long long clockOffsetSeconds = 0;           // device clock minus host clock
     bool clockSet = false;                      // set by "D" or "t" since start
@@ -94,6 +98,7 @@ private:
     std::string WriteBlock(std::string_view args, const DeviceOptions& options);
     std::string WritePhone(std::string_view args, const DeviceOptions& options);
     std::string WriteTable(std::string_view args, const DeviceOptions& options);
+    std::string AllowedCommands(char code, std::string_view args, const DeviceOptions& options);
     bool HasSensorUnit() const;
 
     DeviceState state_;
