@@ -21,9 +21,15 @@
 namespace rzk {
 
 // Public settings of the operators' Internet access points.
-const QString TNaFTP::kMtsProfile =
-    QStringLiteral("bearer_type=gprs; access_point=internet.mts.ru; username=mts; password=mts");
-const QString TNaFTP::kMegafonProfile = QStringLiteral("access_point=internet;username=gdata;password=gdata");
+QString TNaFTP::MtsProfile()
+{
+    return QStringLiteral("bearer_type=gprs; access_point=internet.mts.ru; username=mts; password=mts");
+}
+
+QString TNaFTP::MegafonProfile()
+{
+    return QStringLiteral("access_point=internet;username=gdata;password=gdata");
+}
 
 namespace {
 
@@ -204,12 +210,12 @@ void TNaFTP::sButton4Click()
 
 void TNaFTP::sButton5Click()
 {
-    sEdit7->setText(kMtsProfile);
+    sEdit7->setText(MtsProfile());
 }
 
 void TNaFTP::sButton6Click()
 {
-    sEdit7->setText(kMegafonProfile);
+    sEdit7->setText(MegafonProfile());
 }
 
 std::optional<FtpTexts> TNaFTP::CollectFtpBlock()

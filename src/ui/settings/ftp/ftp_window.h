@@ -35,8 +35,8 @@ public:
     void ParseTransferModes(const std::string& frame) override;
 
     // The two operator presets of "Настройки GPRS ОПСОС".
-    static const QString kMtsProfile;
-    static const QString kMegafonProfile;
+    static QString MtsProfile();
+    static QString MegafonProfile();
 
 protected:
     // Clears the block's edits and the first four groups; "Использовать csd
