@@ -1,10 +1,17 @@
 #pragma once
 // TForm6: the allowed-commands editor. Its number choice sRadioGroup1 shows
 // the five dispatcher numbers of every telephone-number reply (SetNumber).
+// "Прочитать" asks for the list of the chosen number; every "u" and "U" reply
+// adds its line to sListBox1, which is never cleared. A double-clicked line
+// becomes a write command in sEdit1, which "Установить" sends as it stands.
 #include <string>
 
 #include "ui/main/reply_targets.h"
 #include "ui/settings/settings_window.h"
+
+class QLineEdit;
+class QListWidget;
+class QPushButton;
 
 namespace rzk {
 
@@ -22,11 +29,24 @@ public:
     // digits.
     void SetNumber(int index, const QString& digits);
 
-    TsRadioGroup* sRadioGroup1 = nullptr;
+    TsRadioGroup* sRadioGroup1 = nullptr;  // "Номера телефонов"
+    QListWidget* sListBox1 = nullptr;      // the reply lines in arrival order
+    // The command to send. It never holds a line break: one that is pasted or
+    // taken from a reply line is removed as it enters.
+    QLineEdit* sEdit1 = nullptr;
+    QPushButton* sButton1 = nullptr;  // "Прочитать"
+    QPushButton* sButton2 = nullptr;  // "Установить"
 
 protected:
     // Refreshes the telephone numbers of the number choice.
     void FormShow() override;
+
+private:
+    void RemoveLineBreaks();
+
+    void sButton1Click();
+    void sButton2Click();
+    void sListBox1DblClick();
 };
 
 }  // namespace rzk
