@@ -79,7 +79,7 @@ QString FirstCharacters(const QString& text, qsizetype count)
 }  // namespace
 
 TNaFTP::TNaFTP(RzkLink& link, QWidget* parent)
-    : TSettingsWindow(link, QStringLiteral("NaFTP"), QStringLiteral("Параметры для работы с FTP"), QSize(760, 440),
+    : TSettingsWindow(link, QStringLiteral("NaFTP"), QStringLiteral("Параметры для работы с FTP"), QSize(800, 440),
                       parent)
 {
     setWindowFlag(Qt::Tool);
@@ -120,23 +120,23 @@ void TNaFTP::BuildLayout()
     sButton1 = Button(left, "sButton1", kRead, QRect(232, 390, 110, 28), kReadHint);
     sButton2 = Button(left, "sButton2", kWrite, QRect(348, 390, 110, 28), kWriteHint);
 
-    sPanel2 = Group(this, "sPanel2", QStringLiteral("Параметры передачи"), QRect(486, 8, 266, 424));
+    sPanel2 = Group(this, "sPanel2", QStringLiteral("Параметры передачи"), QRect(486, 8, 306, 424));
     QWidget* right = sPanel2;
     sRadioGroup1 = RadioGroup(right, "sRadioGroup1", QString(),
                               {QStringLiteral("Передача по всем изменениям"), QStringLiteral("Передача по авариям")},
-                              QRect(12, 24, 242, 64));
+                              QRect(12, 24, 282, 64));
     sRadioGroup2 =
         RadioGroup(right, "sRadioGroup2", QString(),
                    {QStringLiteral("Запретить передачу на ftp"), QStringLiteral("Разрешить передачу на ftp")},
-                   QRect(12, 96, 242, 64));
+                   QRect(12, 96, 282, 64));
     sRadioGroup3 =
         RadioGroup(right, "sRadioGroup3", QStringLiteral("вызов на аварийный номер"),
                    {QStringLiteral("Запретить передачу по csd"), QStringLiteral("Разрешить передачу по csd")},
-                   QRect(12, 168, 242, 76));
+                   QRect(12, 168, 282, 76));
     sRadioGroup5 = RadioGroup(right, "sRadioGroup5", QStringLiteral("Использовать csd как резервный"),
-                              {QStringLiteral("Запретить"), QStringLiteral("Разрешить")}, QRect(12, 252, 242, 76));
-    sButton3 = Button(right, "sButton3", kRead, QRect(12, 390, 115, 28), kReadHint);
-    sButton4 = Button(right, "sButton4", kWrite, QRect(139, 390, 115, 28), kWriteHint);
+                              {QStringLiteral("Запретить"), QStringLiteral("Разрешить")}, QRect(12, 252, 282, 76));
+    sButton3 = Button(right, "sButton3", kRead, QRect(12, 390, 135, 28), kReadHint);
+    sButton4 = Button(right, "sButton4", kWrite, QRect(159, 390, 135, 28), kWriteHint);
 
     // Tab follows the form: the left panel top to bottom, then the right.
     QList<QWidget*> chain;
