@@ -57,7 +57,7 @@ TEST(SimulatorDefaultBlocks, WaterIsAOnePumpMasterWithOrderedLevels)
         ASSERT_EQ(sms.size(), 1u);
         EXPECT_TRUE(sms[0] >= '0' && sms[0] <= '5') << sms;
     }
-    EXPECT_EQ(rzk::UnusableField(t), "");
+    EXPECT_TRUE(rzk::PumpCount(t).has_value());
     // Each level is three digits, the alarms outside the pump's range.
     for (const auto& level : t.levels)
         EXPECT_EQ(level.size(), 3u) << level;
@@ -97,7 +97,7 @@ TEST(SimulatorDefaultBlocks, DrainageRowsAndUnitsFitTheDevice)
     EXPECT_TRUE(Flags(t.rot, 1));
     EXPECT_TRUE(t.channel == "1" || t.channel == "2");
     EXPECT_GE(Number(t.waterHammer), 0);
-    EXPECT_EQ(rzk::UnusableField(t), "");
+    EXPECT_TRUE(rzk::SmsRecipients(t).has_value()) << t.sms;
     for (const auto& row : t.levels) {
         if (row.empty())
             continue;
