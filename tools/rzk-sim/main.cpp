@@ -21,7 +21,7 @@ void Usage(const char* program)
                  "  --pace BAUD         send at this bit rate (10 bits a byte), e.g. 9600\n"
                  "  --split N --gap MS  send each reply in bursts of N bytes, MS apart\n"
                  "  --corrupt           every reply carries a wrong checksum\n"
-                 "  --refuse-writes     refuse writes: settings blocks \"N\", mode, numbers, table \"Z\"\n"
+                 "  --refuse-writes     refuse writes: blocks and transfer modes \"N\", mode, numbers, table \"Z\"\n"
                  "  --bare-write-answers  confirm a stored settings block with \"$RZCFY\" alone, without\n"
                  "                      the block\n"
                  "  --answer-z          answer every command \"Z\"\n"
