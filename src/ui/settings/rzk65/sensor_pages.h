@@ -1,0 +1,38 @@
+#pragma once
+// The sensor unit's pages of the RZK65 test window: "Аналоговые",
+// "Дискретные" and "Юстировка". They fill the three pages of the window's
+// page control and talk to the sensor unit (bus number 000) with "#MRN"
+// commands that wait in the window's pending-command slot and go out at the
+// next poll tick; the answers come back through the window.
+#include <QObject>
+
+#include <functional>
+#include <string>
+
+#include "protocol/analog_channels.h"
+
+class QTabWidget;
+
+namespace rzk {
+
+class RzkLink;
+
+class TSensorPages : public QObject {
+    Q_OBJECT
+public:
+    // pageControl: the window's sPageControl1 with its three pages, in this
+    // order, already added. pend: puts a complete command text into the
+    // window's pending-command slot. channels: the shared analog table.
+    TSensorPages(QTabWidget* pageControl, RzkLink& link, std::function<void(const std::string&)> pend,
+                 AnalogChannelTable& channels);
+
+    // Answers routed by the window (the text from the first "~" onward).
+    void ParseSensorChannelReply(const std::string& text);
+    void ParseCalibrationReply(const std::string& text);
+
+private:
+    struct Impl;
+    Impl* impl_ = nullptr;
+};
+
+}  // namespace rzk
