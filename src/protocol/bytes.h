@@ -18,23 +18,30 @@ inline char CharAt(std::string_view text, long long pos)
 
 // count characters from 1-based position pos, clamped to the text: empty when
 // pos lies outside it, shortened when the range runs past the end.
+// Defined for every argument: no arithmetic here can overflow.
 inline std::string SubStr(std::string_view text, long long pos, long long count)
 {
     if (count <= 0 || pos > static_cast<long long>(text.size()))
         return {};
+    auto wanted = static_cast<unsigned long long>(count);
     if (pos < 1) {
-        count += pos - 1;  // the part before position 1 does not exist
-        pos = 1;
-        if (count <= 0)
+        // The part before position 1 does not exist: 1 - pos characters of
+        // the range fall there (computed unsigned, so even the lowest pos fits).
+        const unsigned long long before = 1ULL - static_cast<unsigned long long>(pos);
+        if (before >= wanted)
             return {};
+        wanted -= before;
+        pos = 1;
     }
     const auto start = static_cast<std::size_t>(pos - 1);
-    return std::string(text.substr(start, static_cast<std::size_t>(count)));
+    return std::string(text.substr(start, static_cast<std::size_t>(wanted)));
 }
 
 // Everything from 1-based position pos to the end (empty past the end).
 inline std::string Tail(std::string_view text, long long pos)
 {
+    if (pos < 1)
+        pos = 1;
     return SubStr(text, pos, static_cast<long long>(text.size()) + 1);
 }
 
