@@ -416,7 +416,9 @@ std::string Device::SensorCommand(std::string_view inner)
             return head + ch + state_.calibration[static_cast<std::size_t>(ch - '1')];
         break;
     case 'D':
-        if (args.size() == 7 && analog) {
+        // The coefficient as the unit stores it: "0", a digit, ".", three digits.
+        if (args.size() == 7 && analog && args[1] == '0' && args[3] == '.' && IsDigits(args.substr(2, 1)) &&
+            IsDigits(args.substr(4))) {
             state_.calibration[static_cast<std::size_t>(ch - '1')] = std::string(args.substr(1));
             return head + std::string(args);
         }

@@ -25,10 +25,22 @@ public:
     // window's pending-command slot. channels: the shared analog table.
     TSensorPages(QTabWidget* pageControl, RzkLink& link, std::function<void(const std::string&)> pend,
                  AnalogChannelTable& channels);
+    ~TSensorPages() override;
 
     // Answers routed by the window (the text from the first "~" onward).
+    // An analog answer whose channel, type or unit is not a number raises
+    // EConvertError after applying what came before it.
     void ParseSensorChannelReply(const std::string& text);
     void ParseCalibrationReply(const std::string& text);
+
+    // The pages' state each time the window is shown: no sensor type, unit or
+    // discrete sense chosen, channel 1 on both channel selectors, the value
+    // edits, the coefficient edit and display empty, no sensor type known for
+    // channels 1 and 2. Also done by itself when the page control is shown.
+    void Reset();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Impl;
