@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "protocol/bytes.h"
+#include "protocol/convert.h"
 #include "protocol/frame.h"
 #include "protocol/receive.h"
 #include "serial/bcport.h"
@@ -216,9 +217,11 @@ void RzkLink::Timer1Timer()
 
 void RzkLink::DispatchBuffer(const std::string& buffer)
 {
-    // Any frame, good or broken, answers the request the link waits for; the
-    // exchange goes on only if a handler sends its next step.
-    const bool answers = state_ == LinkState::Waiting;
+    const std::optional<std::string> frame = VerifiedFrame(buffer);
+    // Any frame, good or broken, answers the request the link waits for,
+    // except the answers to the test window's poll; the exchange goes on only
+    // if a handler sends its next step.
+    const bool answers = state_ == LinkState::Waiting && !(frame && IsPollAnswer(*frame));
     handlingAnswer_ = answers;
     chainGoesOn_ = false;
     struct EndOfAnswer {
@@ -232,14 +235,50 @@ void RzkLink::DispatchBuffer(const std::string& buffer)
         }
     } endOfAnswer{*this, answers};
 
-    const std::optional<std::string> frame = VerifiedFrame(buffer);
     if (!frame) {
         emit LogLine(QStringLiteral("Несовпадение контрольной суммы"), LogKind::Error);
         return;
     }
     emit ReplyReceived(*frame);
-    if (context_)
+    if (!context_)
+        return;
+    if (CharAt(*frame, 2) != '~' && CharAt(*frame, 5) == 'T')
+        HandleStatusReply(*frame);
+    else
         HandleReply(*frame, *context_);
+}
+
+void RzkLink::SendPollCommand(const std::string& text)
+{
+    if (Contains(text, "#MRN"))
+        pollSensorAnswerDue_ = true;
+    SendCommand(text);
+}
+
+bool RzkLink::IsPollAnswer(const std::string& frame)
+{
+    if (CharAt(frame, 2) == '~') {
+        const bool due = pollSensorAnswerDue_;
+        pollSensorAnswerDue_ = false;
+        return due;
+    }
+    const char code = CharAt(frame, 5);
+    return code == 'T' || code == 'W';
+}
+
+void RzkLink::HandleStatusReply(const std::string& frame)
+{
+    // The poll brings a status reply every two seconds: a device clock that
+    // is not a number would raise one error box on top of the other.
+    try {
+        HandleReply(frame, *context_);
+    } catch (const EConvertError&) {
+        if (statusClockErrorShown_)
+            return;
+        statusClockErrorShown_ = true;
+        throw;
+    }
+    statusClockErrorShown_ = false;
 }
 
 }  // namespace rzk

@@ -54,6 +54,16 @@ public:
     // out as it is. Raises EComPort when the port fails to write.
     void SendCommand(const std::string& text);
 
+    // The test window's poll: sent as SendCommand does, never held back and
+    // never waited for. Its answers (a status "T", a key "W", and the sensor
+    // unit's answer to a "#MRN" command it carried) do not end the wait of a
+    // user's request.
+    void SendPollCommand(const std::string& text);
+    // A clock that is not a number in a status reply is reported once, not
+    // on every poll, until a status reply with a good clock arrives or this
+    // is called (the test window, each time it is shown).
+    void ForgetStatusClockError() { statusClockErrorShown_ = false; }
+
     // A request the user started: false, and nothing is sent, while another
     // exchange is waiting for its answer. Otherwise sent as SendCommand does;
     // with the port open the link then waits for the answer.
@@ -103,6 +113,8 @@ private:
     void SetState(LinkState state);
     void StartWaiting(std::size_t commandBytes);
     void DispatchBuffer(const std::string& buffer);
+    bool IsPollAnswer(const std::string& frame);
+    void HandleStatusReply(const std::string& frame);
     void OnPortError(bool deviceLost);
 
     ReplyContext* context_ = nullptr;
@@ -112,6 +124,8 @@ private:
     LinkState state_ = LinkState::Closed;
     bool handlingAnswer_ = false;  // a reply is being dispatched while waiting
     bool chainGoesOn_ = false;     // ... and its handler sent the next step
+    bool pollSensorAnswerDue_ = false;   // the poll sent a sensor-unit command
+    bool statusClockErrorShown_ = false;
 };
 
 }  // namespace rzk

@@ -307,3 +307,61 @@ TEST_F(LinkTest, ALostDeviceClosesThePort)
 
 }  // namespace
 }  // namespace rzk::test
+
+namespace rzk::test {
+namespace {
+
+int Count(const std::vector<std::string>& calls, const std::string& prefix)
+{
+    int n = 0;
+    for (const auto& call : calls)
+        n += call.rfind(prefix, 0) == 0;
+    return n;
+}
+
+// The test window's poll runs beside the user's requests: its answers are
+// not the answer a request waits for.
+TEST_F(LinkTest, PollAnswersDoNotEndAUsersWait)
+{
+    ASSERT_TRUE(link.SendRequest("!RZCf<ftp>"));
+    device.ReadLine();
+    link.SendPollCommand("!RZST");
+    device.ReadLine();
+    device.Reply("RZST00103005\r");
+    ASSERT_TRUE(DeviceEnd::WaitFor([&] { return Count(context.calls, "ParseStatusReply") == 1; }));
+    device.Reply("RZCW01Y");
+    ASSERT_TRUE(DeviceEnd::WaitFor([&] { return Count(context.calls, "ParseKeyReply") == 1; }));
+    link.SendPollCommand("!#MRN000u1");
+    device.Write(AddChecksum("$~000u1N"));
+    ASSERT_TRUE(DeviceEnd::WaitFor([&] { return Count(context.calls, "ParseSensorChannelReply") == 1; }));
+    EXPECT_EQ(link.State(), LinkState::Waiting);
+
+    // A sensor-unit frame the poll did not ask for answers the request.
+    device.Write(AddChecksum("$~000u1N"));
+    ASSERT_TRUE(DeviceEnd::WaitFor([&] { return link.State() == LinkState::Idle; }));
+}
+
+// The poll brings a status reply every two seconds: a clock that is not a
+// number is reported once until a good one arrives or the window asks again.
+TEST_F(LinkTest, ABadStatusClockIsReportedOnce)
+{
+    int replies = 0;
+    auto status = [&](const std::string& body) {
+        device.Reply(body);
+        ++replies;
+        ASSERT_TRUE(DeviceEnd::WaitFor([&] { return Count(context.calls, "ParseStatusReply") == replies; }));
+    };
+    status("RZST00ab3005\r");
+    status("RZST00ab3005\r");
+    EXPECT_EQ(alerts.All().size(), 1);
+    status("RZST00103005\r");
+    status("RZST00ab3005\r");
+    EXPECT_EQ(alerts.All().size(), 2);
+    link.ForgetStatusClockError();
+    status("RZST00xx3005\r");
+    EXPECT_EQ(alerts.All().size(), 3);
+    EXPECT_TRUE(alerts.Last().contains(QStringLiteral("xx")));
+}
+
+}  // namespace
+}  // namespace rzk::test
