@@ -219,7 +219,7 @@ std::optional<std::string> CoefficientDigits(double value)
     // Rounding to fifteen digits can carry into a second whole digit (9.99...).
     if (point != 1)
         return std::nullopt;
-    return text.substr(0, 1) + (text.substr(point + 1) + "000").substr(0, 3);
+    return text.substr(0, 1) + text.substr(point + 1, 3);  // at least 14 decimals were written
 }
 
 CalibrationResult CalculateCalibration(const CalibrationInput& input)

@@ -331,6 +331,7 @@ TEST_F(SensorPagesTest, CalculationRefusalsKeepTheCoefficientEdit)
 
 TEST_F(SensorPagesTest, ShowingThePagesResetsThem)
 {
+    pages->ParseSensorChannelReply("~000u1105012.3-02.0010.0000.5");
     pages->ParseSensorChannelReply("~000u2205012.3-02.0010.0000.5");
     pages->ParseSensorChannelReply("~000u9111110000");
     pages->ParseCalibrationReply("~000d201.234");
@@ -346,6 +347,7 @@ TEST_F(SensorPagesTest, ShowingThePagesResetsThem)
     for (const char* edit : {"sMaskEdit1", "sMaskEdit2", "sMaskEdit3", "sMaskEdit4", "sMaskEdit5"})
         EXPECT_EQ(Find<TsMaskEdit>(edit)->Text(), QString()) << edit;
     EXPECT_EQ(Find<QLineEdit>("sEdit7")->text(), QString());
+    EXPECT_EQ(channels[0].sensorType, -1);
     EXPECT_EQ(channels[1].sensorType, -1);
 }
 
