@@ -95,7 +95,7 @@ TForm2::TForm2(RzkLink& link, QWidget* parent)
 
     sPageControl1 = new QTabWidget(this);
     sPageControl1->setObjectName(QStringLiteral("sPageControl1"));
-    sPageControl1->setGeometry(8, 300, 582, 180);
+    sPageControl1->setGeometry(8, 278, 582, 202);
     const char* const pageNames[] = {"sTabSheet1", "sTabSheet2", "sTabSheet3"};
     const QString captions[] = {QStringLiteral("Аналоговые"), QStringLiteral("Дискретные"), QStringLiteral("Юстировка")};
     for (int i = 0; i < 3; ++i) {
@@ -119,25 +119,25 @@ TForm2::TForm2(RzkLink& link, QWidget* parent)
 
 void TForm2::BuildStatusPanel()
 {
-    QFrame* panel = Panel(this, "sPanel1", QRect(8, 8, 290, 130));
+    QFrame* panel = Panel(this, "sPanel1", QRect(8, 8, 290, 120));
     Label(panel, nullptr, QStringLiteral("Время"), QRect(10, 10, 50, 18));
     sLabel4 = Label(panel, "sLabel4", QString(), QRect(64, 10, 170, 18));
-    Label(panel, nullptr, QStringLiteral("Охрана"), QRect(10, 46, 70, 18));
-    Shape1 = LampControl(panel, "Shape1", QPoint(84, 47));
-    Label(panel, nullptr, QStringLiteral("Питание"), QRect(10, 82, 70, 18));
-    Shape2 = LampControl(panel, "Shape2", QPoint(84, 83));
-    Label(panel, nullptr, QStringLiteral("Уровень сигнала"), QRect(120, 64, 120, 18))->setAlignment(Qt::AlignRight);
+    Label(panel, nullptr, QStringLiteral("Охрана"), QRect(10, 42, 70, 18));
+    Shape1 = LampControl(panel, "Shape1", QPoint(84, 43));
+    Label(panel, nullptr, QStringLiteral("Питание"), QRect(10, 74, 70, 18));
+    Shape2 = LampControl(panel, "Shape2", QPoint(84, 75));
+    Label(panel, nullptr, QStringLiteral("Уровень сигнала"), QRect(120, 58, 120, 18))->setAlignment(Qt::AlignRight);
     sGauge1 = new QProgressBar(panel);
     sGauge1->setObjectName(QStringLiteral("sGauge1"));
     sGauge1->setOrientation(Qt::Vertical);
     sGauge1->setRange(0, kSignalMax);
     sGauge1->setTextVisible(false);
-    sGauge1->setGeometry(250, 8, 26, 112);
+    sGauge1->setGeometry(250, 8, 26, 102);
 }
 
 void TForm2::BuildKeyPanel()
 {
-    QFrame* panel = Panel(this, "sPanel2", QRect(304, 8, 286, 130));
+    QFrame* panel = Panel(this, "sPanel2", QRect(304, 8, 286, 120));
     struct Key {
         const char* caption;
         int top;
@@ -146,7 +146,7 @@ void TForm2::BuildKeyPanel()
         const char* off;
         const char* result;
     } keys[] = {{"Ключ 1", 8, "Shape3", "sButton1", "sButton3", "sLabel16"},
-                {"Ключ 2", 68, "Shape5", "sButton2", "sButton4", "sLabel17"}};
+                {"Ключ 2", 62, "Shape5", "sButton2", "sButton4", "sLabel17"}};
     for (int k = 0; k < 2; ++k) {
         const Key& key = keys[k];
         Label(panel, nullptr, QString::fromUtf8(key.caption), QRect(10, key.top, 60, 18));
@@ -161,7 +161,7 @@ void TForm2::BuildKeyPanel()
 
 void TForm2::BuildLivePanel()
 {
-    QFrame* panel = Panel(this, "sPanel5", QRect(8, 144, 582, 150));
+    QFrame* panel = Panel(this, "sPanel5", QRect(8, 134, 582, 138));
     Heading(panel, QStringLiteral("Дискретные"), QRect(10, 6, 200, 18));
     const char* const inputs[] = {"sEdit1", "sEdit2", "sEdit8", "sEdit9", "sEdit10"};
     QLineEdit** inputEdits[] = {&sEdit1, &sEdit2, &sEdit8, &sEdit9, &sEdit10};
@@ -170,14 +170,14 @@ void TForm2::BuildLivePanel()
         Label(panel, nullptr, QStringLiteral("Канал %1").arg(k + 1), QRect(left, 26, 104, 16));
         *inputEdits[k] = LiveEdit(panel, inputs[k], QRect(left, 42, 104, 22));
     }
-    Heading(panel, QStringLiteral("Аналоговые"), QRect(10, 72, 200, 18));
-    Label(panel, nullptr, QStringLiteral("Канал 1"), QRect(10, 94, 60, 18));
-    sEdit3 = LiveEdit(panel, "sEdit3", QRect(74, 92, 110, 22));
-    sEdit5 = LiveEdit(panel, "sEdit5", QRect(190, 92, 200, 22));
-    Label(panel, nullptr, QStringLiteral("Канал 2"), QRect(10, 120, 60, 18));
-    sEdit4 = LiveEdit(panel, "sEdit4", QRect(74, 118, 110, 22));
-    sEdit6 = LiveEdit(panel, "sEdit6", QRect(190, 118, 200, 22));
-    sLabel18 = Label(panel, "sLabel18", QString(), QRect(400, 120, 172, 18));
+    Heading(panel, QStringLiteral("Аналоговые"), QRect(10, 68, 200, 18));
+    Label(panel, nullptr, QStringLiteral("Канал 1"), QRect(10, 88, 60, 18));
+    sEdit3 = LiveEdit(panel, "sEdit3", QRect(74, 86, 110, 22));
+    sEdit5 = LiveEdit(panel, "sEdit5", QRect(190, 86, 200, 22));
+    Label(panel, nullptr, QStringLiteral("Канал 2"), QRect(10, 112, 60, 18));
+    sEdit4 = LiveEdit(panel, "sEdit4", QRect(74, 110, 110, 22));
+    sEdit6 = LiveEdit(panel, "sEdit6", QRect(190, 110, 200, 22));
+    sLabel18 = Label(panel, "sLabel18", QString(), QRect(400, 112, 172, 18));
     sLabel18->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0)"));
 }
 
