@@ -59,12 +59,13 @@ TEST_F(ProgramTest, DoubleClickOnNumbersWritesOnceAndHoldsTheButtonsUntilTheChai
 
     ASSERT_TRUE(WaitUntilIdle()) << Commands();
 
-    // One chain: the five numbers, the read-back and what follows it.
+    // One chain: the five numbers, the read-back and the table read after it
+    // (the sensor unit's channel is known since the connection: not asked again).
     std::vector<std::string> chain = CommandTexts();
     chain.erase(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(sentBefore));
     const std::vector<std::string> expected = {
         "!RZSF18916111223310", "!RZSF28916222334401", "!RZSF389163334455", "!RZSF489164445566",
-        "!RZSF589165556677",   "!RZSf",               "!RZSc",             "!#MRN000u146\r"};
+        "!RZSF589165556677",   "!RZSf",               "!RZSc"};
     EXPECT_EQ(chain, expected) << Commands();
     EXPECT_EQ(LogLineCount(kNumbersSet, kGreen), 1);
 

@@ -97,9 +97,11 @@ TEST_F(ProgramTest, NumbersWrittenThroughTheChainComeBack)
 
     Click("sButton6");
     ASSERT_TRUE(WaitForLogLine(QStringLiteral("Номера телефонов установлены"), kGreen));
-    // The chain ends with the read-back, the table and the sensor unit's channel.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CommandCount("!#MRN000u1") == 2; }, 5000)) << Commands();
+    // The chain ends with the read-back and the table; the sensor unit's
+    // channel was read at the connection and is not asked for again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CommandCount("!RZSc") == 2; }, 5000)) << Commands();
     ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(CommandCount("!#MRN000u1"), 1) << Commands();
 
     const sim::DeviceState state = sim_->State();
     EXPECT_EQ(state.phones[0], "8912345678910");
