@@ -140,22 +140,22 @@ struct TSensorPages::Impl {
 void TSensorPages::Impl::BuildAnalog()
 {
     QWidget* page = Page(0);
-    Label(page, nullptr, QStringLiteral("Номер канала"), QRect(10, 12, 130, 18));
-    sComboBox3 = Combo(page, "sComboBox3", kChannels, QRect(145, 9, 60, 22));
-    Label(page, nullptr, QStringLiteral("Тип датчика"), QRect(10, 42, 130, 18));
+    Label(page, nullptr, QStringLiteral("Номер канала"), QRect(10, 12, 145, 18));
+    sComboBox3 = Combo(page, "sComboBox3", kChannels, QRect(160, 9, 60, 22));
+    Label(page, nullptr, QStringLiteral("Тип датчика"), QRect(10, 42, 145, 18));
     sComboBox1 = Combo(page, "sComboBox1",
                        {QStringLiteral("Отключен"), QStringLiteral("0 - 5  мА"), QStringLiteral("4 - 20 мА ")},
-                       QRect(145, 39, 110, 22));
-    Label(page, nullptr, QStringLiteral("Единицы измерения"), QRect(10, 72, 130, 18));
-    sComboBox2 = Combo(page, "sComboBox2", UnitItems(), QRect(145, 69, 60, 22));
+                       QRect(160, 39, 110, 22));
+    Label(page, nullptr, QStringLiteral("Единицы измерения"), QRect(10, 72, 145, 18));
+    sComboBox2 = Combo(page, "sComboBox2", UnitItems(), QRect(160, 69, 60, 22));
 
     static const std::array<const char*, 4> names = {"sMaskEdit1", "sMaskEdit2", "sMaskEdit3", "sMaskEdit4"};
     static const std::array<const char*, 4> captions = {"Верхнее значение датчика", "Нижнее значение датчика",
                                                         "Верхнее аварийное значение", "Нижнее аварийное значение"};
     for (std::size_t i = 0; i < limits.size(); ++i) {
         const int y = 9 + 30 * static_cast<int>(i);
-        Label(page, nullptr, QString::fromUtf8(captions[i]), QRect(290, y + 3, 190, 18));
-        limits[i] = MaskEdit(page, names[i], QStringLiteral("#9CCC;0;*"), QRect(485, y, 70, 22));
+        Label(page, nullptr, QString::fromUtf8(captions[i]), QRect(285, y + 3, 215, 18));
+        limits[i] = MaskEdit(page, names[i], QStringLiteral("#9CCC;0;*"), QRect(503, y, 64, 22));
     }
     sButton5 = Button(page, "sButton5", QStringLiteral("Прочитать"), QRect(10, 135, 110, 27));
     sButton6 = Button(page, "sButton6", QStringLiteral("Записать"), QRect(130, 135, 110, 27));
@@ -179,8 +179,8 @@ void TSensorPages::Impl::BuildDiscrete()
 void TSensorPages::Impl::BuildCalibration()
 {
     QWidget* page = Page(2);
-    Label(page, nullptr, QStringLiteral("Номер канала"), QRect(10, 12, 130, 18));
-    sComboBox6 = Combo(page, "sComboBox6", kChannels, QRect(145, 9, 60, 22));
+    Label(page, nullptr, QStringLiteral("Номер канала"), QRect(10, 12, 145, 18));
+    sComboBox6 = Combo(page, "sComboBox6", kChannels, QRect(160, 9, 60, 22));
     Label(page, nullptr, QStringLiteral("Значение программной юстировки"), QRect(10, 45, 250, 18));
     sEdit7 = new QLineEdit(page);
     sEdit7->setObjectName(QStringLiteral("sEdit7"));
