@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "ui/controls/group_box.h"
+#include "ui/controls/radio_group.h"
 
 namespace rzk {
 
@@ -32,6 +33,15 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text, const QRec
 TsGroupBox* Group(QWidget* parent, const char* name, const QString& title, const QRect& geometry)
 {
     auto* group = new TsGroupBox(title, parent);
+    group->setObjectName(QString::fromLatin1(name));
+    group->setGeometry(geometry);
+    return group;
+}
+
+TsRadioGroup* RadioGroup(QWidget* parent, const char* name, const QString& title, const QStringList& items,
+                         const QRect& geometry)
+{
+    auto* group = new TsRadioGroup(title, items, parent);
     group->setObjectName(QString::fromLatin1(name));
     group->setGeometry(geometry);
     return group;

@@ -4,6 +4,7 @@
 // tests and the other windows find it by that name.
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class QColor;
 class QLabel;
@@ -13,6 +14,7 @@ class QWidget;
 namespace rzk {
 
 class TsGroupBox;
+class TsRadioGroup;
 
 // A push button with its caption, position and hint (none when empty). It is
 // never a default button: Enter in an edit does not press it.
@@ -24,6 +26,10 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text, const QRec
 
 // A group box with a bold title.
 TsGroupBox* Group(QWidget* parent, const char* name, const QString& title, const QRect& geometry);
+
+// A radio group with its title and items, none selected.
+TsRadioGroup* RadioGroup(QWidget* parent, const char* name, const QString& title, const QStringList& items,
+                         const QRect& geometry);
 
 // The colour of the descriptive labels of the main and about windows.
 QColor DescriptiveColor();

@@ -53,15 +53,6 @@ QLineEdit* Field(QWidget* parent, const char* name, const QString& caption, int 
     return Edit(parent, name, QRect(x, y + 18, width, 24));
 }
 
-TsRadioGroup* RadioGroup(QWidget* parent, const char* name, const QString& title, const QStringList& items,
-                         const QRect& geometry)
-{
-    auto* group = new TsRadioGroup(title, items, parent);
-    group->setObjectName(QString::fromLatin1(name));
-    group->setGeometry(geometry);
-    return group;
-}
-
 // The first count characters of a text, a surrogate pair counting as one
 // character: each becomes one byte of Windows-1251 on the wire ("?" for one
 // it cannot write).

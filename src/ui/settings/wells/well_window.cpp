@@ -85,15 +85,6 @@ TsMaskEdit* LevelEdit(QWidget* parent, const char* name, int x, int y)
     return edit;
 }
 
-TsRadioGroup* RadioGroup(QWidget* parent, const char* name, const QString& title, const QStringList& items,
-                         const QRect& geometry)
-{
-    auto* group = new TsRadioGroup(title, items, parent);
-    group->setObjectName(QString::fromLatin1(name));
-    group->setGeometry(geometry);
-    return group;
-}
-
 }  // namespace
 
 TForm4::TForm4(RzkLink& link, QWidget* parent)
