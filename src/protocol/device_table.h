@@ -21,8 +21,8 @@ namespace rzk {
 
 inline constexpr int kMaxDevices = 32;
 inline constexpr int kDeviceTypeCount = 6;
-inline constexpr std::array<std::string_view, kDeviceTypeCount> kDeviceTypeNames{
-    "Кордак 3М", "ТЛ1", "Кордак 4Э", "КМРТ16", "ПЛЭ", "МЕРАН"};
+inline constexpr std::array<std::string_view, kDeviceTypeCount> kDeviceTypeNames{"Кордак 3М", "ТЛ1", "Кордак 4Э",
+                                                                                 "КМРТ16",    "ПЛЭ", "МЕРАН"};
 inline constexpr std::array<std::string_view, 4> kBusSpeeds{"2400", "4800", "9600", "19200"};
 inline constexpr std::size_t kDeviceRecordSize = 5;
 

@@ -11,10 +11,10 @@ namespace rzk {
 namespace {
 
 constexpr char kCR = '\r';
-constexpr long long kTailStart = 15;        // the first device line of a "T" reply
-constexpr long long kAnalogStart = 6;       // the sensor line's first analog field
+constexpr long long kTailStart = 15;   // the first device line of a "T" reply
+constexpr long long kAnalogStart = 6;  // the sensor line's first analog field
 constexpr long long kAnalogFieldSize = 7;
-constexpr long long kInputsStart = 62;      // two characters per discrete input
+constexpr long long kInputsStart = 62;  // two characters per discrete input
 constexpr int kSignalMax = 31;
 constexpr int kSignalUnknown = 99;
 

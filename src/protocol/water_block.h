@@ -25,8 +25,8 @@
 //   checks no box and needs no message: the user sees no recipient there and
 //   chooses one.
 #include <array>
-#include <optional>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 

@@ -246,7 +246,8 @@ void TBComPort::Open()
     if (IsOpen())
         return;
     int err = 0;
-    std::shared_ptr<TTtyDevice> device = opener_ ? opener_(DevicePath(port_), err) : OpenTtyDevice(DevicePath(port_), err);
+    std::shared_ptr<TTtyDevice> device =
+        opener_ ? opener_(DevicePath(port_), err) : OpenTtyDevice(DevicePath(port_), err);
     if (!device) {
         switch (err) {
         case ENOENT:
@@ -497,7 +498,9 @@ void TBComPort::PostEvent(TPortEvent event, std::uint64_t session)
 
 void TBComPort::DeliverPosted(int event, qulonglong session)
 {
-    { std::lock_guard lock(postMutex_); }
+    {
+        std::lock_guard lock(postMutex_);
+    }
     if (!IsOpen() || session_ != session)
         return;  // arrived after Close
     RunReported([&] { DeliverEvent(static_cast<TPortEvent>(event)); });

@@ -77,7 +77,7 @@ struct TransferRecord {
     // State of the transfer, kept by the port.
     char* buffer = nullptr;
     int count = 0;
-    int done = 0;          // bytes handed to the device (a write) or read
+    int done = 0;  // bytes handed to the device (a write) or read
     bool started = false;
     bool complete = false;  // a write: every byte has left the port
     bool failed = false;

@@ -171,7 +171,9 @@ int CharTimeUs(TBaudRate rate, TByteSize size, TParity parity, TStopBits stop)
     const long long bps = std::max(BaudRateValue(rate), 1);
     // In half bits: start, data, parity, stop (1, 1.5 or 2).
     const long long halfBits = 2 + 2 * (static_cast<int>(size) + 5) + (parity != paNone ? 2 : 0) +
-                               (stop == sb1 ? 2 : stop == sb1_5 ? 3 : 4);
+                               (stop == sb1     ? 2
+                                : stop == sb1_5 ? 3
+                                                : 4);
     return static_cast<int>((halfBits * 1000000 + 2 * bps - 1) / (2 * bps));
 }
 

@@ -25,8 +25,7 @@ constexpr std::uint32_t kMonitoredEventMask = 0x05BD;
 
 // The fixed order in which one batch of events is delivered: line errors are
 // decoded before the received-character count is taken.
-inline constexpr TPortEvent kDeliveryOrder[] = {peError, peRxChar, peTxEmpty, peRing,
-                                                peCTS,   peDSR,    peRLSD,    peRx80Full};
+inline constexpr TPortEvent kDeliveryOrder[] = {peError, peRxChar, peTxEmpty, peRing, peCTS, peDSR, peRLSD, peRx80Full};
 
 // Line-error flags (CE_RXOVER 0x0001, CE_OVERRUN 0x0002, CE_RXPARITY 0x0004,
 // CE_FRAME 0x0008, CE_BREAK 0x0010, CE_TXFULL 0x0100, CE_IOE 0x0400,
@@ -68,10 +67,10 @@ int CharTimeUs(TBaudRate rate, TByteSize size, TParity parity, TStopBits stop);
 
 // The read time-out rules for one read of `count` bytes.
 struct TReadPlan {
-    bool atOnce = false;         // returns at once with what has arrived
-    bool firstByteOnly = false;  // returns as soon as anything has arrived
-    bool limited = false;        // a total time-out ends the read
-    std::uint32_t totalMs = 0;   // the total time-out (when limited)
+    bool atOnce = false;           // returns at once with what has arrived
+    bool firstByteOnly = false;    // returns as soon as anything has arrived
+    bool limited = false;          // a total time-out ends the read
+    std::uint32_t totalMs = 0;     // the total time-out (when limited)
     std::uint32_t intervalMs = 0;  // the longest gap between two bytes; 0 none
     bool operator==(const TReadPlan&) const = default;
 };

@@ -24,7 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
 }  // namespace
 
 // One batch handed from the event thread to the UI thread (smThreadSync).

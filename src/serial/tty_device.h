@@ -32,16 +32,16 @@ public:
     virtual ssize_t Write(const void* buffer, size_t count);
 
     // The other operations return 0 or the errno of the refusal.
-    virtual int Lock();                      // flock, exclusive, without waiting
-    virtual int ExclusiveHeld(bool& held);   // TIOCGEXCL: the tty's exclusive flag is set
-    virtual int SetExclusive(bool on);       // TIOCEXCL / TIOCNXCL
+    virtual int Lock();                     // flock, exclusive, without waiting
+    virtual int ExclusiveHeld(bool& held);  // TIOCGEXCL: the tty's exclusive flag is set
+    virtual int SetExclusive(bool on);      // TIOCEXCL / TIOCNXCL
     virtual int ApplyLine(const TTermios& settings);
     // Bytes that have not yet left: the output queue, plus one while the
     // transmitter still holds a character (where the driver tells).
     virtual int OutputPending(int& bytes);
-    virtual int InputQueued(int& bytes);     // FIONREAD
+    virtual int InputQueued(int& bytes);  // FIONREAD
     virtual int Flush(bool input, bool output);
-    virtual int ModemBits(int& bits);        // TIOCMGET
+    virtual int ModemBits(int& bits);  // TIOCMGET
     virtual int ChangeModemBits(int bits, bool raise);
     virtual int Counters(TLineCounters& counters);  // TIOCGICOUNT
 

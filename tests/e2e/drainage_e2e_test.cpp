@@ -16,10 +16,10 @@ namespace rzk::e2e {
 namespace {
 
 // The level edits: rows 1-7 (minimum, maximum), then the emergency pair.
-const char* const kLevelEdits[] = {"sMaskEdit1",  "sMaskEdit2",  "sMaskEdit5",  "sMaskEdit4",  "sMaskEdit7",
-                                   "sMaskEdit6",  "sMaskEdit9",  "sMaskEdit8",  "sMaskEdit11", "sMaskEdit10",
-                                   "sMaskEdit13", "sMaskEdit12", "sMaskEdit15", "sMaskEdit14", "sMaskEdit17",
-                                   "sMaskEdit16"};
+const char* const kLevelEdits[] = {"sMaskEdit1",  "sMaskEdit2",  "sMaskEdit5",  "sMaskEdit4",
+                                   "sMaskEdit7",  "sMaskEdit6",  "sMaskEdit9",  "sMaskEdit8",
+                                   "sMaskEdit11", "sMaskEdit10", "sMaskEdit13", "sMaskEdit12",
+                                   "sMaskEdit15", "sMaskEdit14", "sMaskEdit17", "sMaskEdit16"};
 const char* const kSmsBoxes[] = {"sCheckBox2", "sCheckBox3", "sCheckBox4", "sCheckBox5", "sCheckBox6"};
 
 const QString kWritten = QStringLiteral("Уставки для системы управления дренажными насосами установлены");
@@ -124,12 +124,10 @@ TEST_F(DrainageTest, OpenedWindowListsNumbersAndUnitsAndTheReadFillsEveryControl
 
     Exchange("sButton1");
     EXPECT_EQ(CommandTexts().back(), "!RZCf<brn>");
-    const std::vector<QString> expected = {
-        "1", "1", "0", "1", "15",
-        "01,0", "04,0", "01,5", "04,5", "02,0", "05,0", "02,5", "05,5", "03,0", "06,0", "03,5", "06,5", "04,0",
-        "07,0", "00,5", "99,9",
-        "0", "1", "0", "0", "1",
-        "1", "0", "1"};
+    const std::vector<QString> expected = {"1",    "1",    "0",    "1",    "15",   "01,0", "04,0", "01,5",
+                                           "04,5", "02,0", "05,0", "02,5", "05,5", "03,0", "06,0", "03,5",
+                                           "06,5", "04,0", "07,0", "00,5", "99,9", "0",    "1",    "0",
+                                           "0",    "1",    "1",    "0",    "1"};
     EXPECT_EQ(Shown(), expected);
     EXPECT_TRUE(alerts_.All().isEmpty()) << alerts_.Last().toStdString();
 }

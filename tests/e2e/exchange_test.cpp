@@ -40,9 +40,8 @@ TEST_F(ProgramTest, DoubleClickOnNumbersWritesOnceAndHoldsTheButtonsUntilTheChai
 {
     Connect();
     ASSERT_FALSE(HasFatalFailure());
-    const QString numbers[] = {QStringLiteral("9161112233"), QStringLiteral("9162223344"),
-                               QStringLiteral("9163334455"), QStringLiteral("9164445566"),
-                               QStringLiteral("9165556677")};
+    const QString numbers[] = {QStringLiteral("9161112233"), QStringLiteral("9162223344"), QStringLiteral("9163334455"),
+                               QStringLiteral("9164445566"), QStringLiteral("9165556677")};
     for (int i = 0; i < 5; ++i)
         Edit(kNumberEdits[i])->SetText(numbers[i]);
     std::vector<QWidget*> buttons;
@@ -63,9 +62,13 @@ TEST_F(ProgramTest, DoubleClickOnNumbersWritesOnceAndHoldsTheButtonsUntilTheChai
     // (the sensor unit's channel is known since the connection: not asked again).
     std::vector<std::string> chain = CommandTexts();
     chain.erase(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(sentBefore));
-    const std::vector<std::string> expected = {
-        "!RZSF18916111223310", "!RZSF28916222334401", "!RZSF389163334455", "!RZSF489164445566",
-        "!RZSF589165556677",   "!RZSf",               "!RZSc"};
+    const std::vector<std::string> expected = {"!RZSF18916111223310",
+                                               "!RZSF28916222334401",
+                                               "!RZSF389163334455",
+                                               "!RZSF489164445566",
+                                               "!RZSF589165556677",
+                                               "!RZSf",
+                                               "!RZSc"};
     EXPECT_EQ(chain, expected) << Commands();
     EXPECT_EQ(LogLineCount(kNumbersSet, kGreen), 1);
 
@@ -153,8 +156,7 @@ TEST_F(ProgramTest, RefusedMainWindowWritesKeepTheUsersEntries)
         const int refusals = LogLineCount(kRefused, kRed);
         c.enter();
         Click(c.button);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return LogLineCount(kRefused, kRed) == refusals + 1; }, 5000))
-            << LogText();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return LogLineCount(kRefused, kRed) == refusals + 1; }, 5000)) << LogText();
         // The refusal was the answer: the exchange is over as it is logged.
         EXPECT_EQ(form_->Link().State(), LinkState::Idle);
         EXPECT_FALSE(form_->Link().AnswerTimer->isActive());

@@ -68,8 +68,9 @@ protected:
     TNaFTP* ftp_ = nullptr;
 };
 
-const QStringList kCyrillicBlock = {"0030",     "Скв-12",  "ftp.example.org", "2121",
-                                    "оператор", "пароль1", "access_point=internet;username=;password=", "Отчёты/Ёж"};
+const QStringList kCyrillicBlock = {
+    "0030",     "Скв-12", "ftp.example.org", "2121", "оператор", "пароль1", "access_point=internet;username=;password=",
+    "Отчёты/Ёж"};
 
 TEST_F(FtpE2eTest, BlockWithCyrillicTextIsWrittenAndReadBackByteForByte)
 {

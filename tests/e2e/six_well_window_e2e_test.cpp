@@ -105,10 +105,10 @@ protected:
             QTest::keyClicks(edit, QString::number(value++));
         }
         // Every box flips (sensor 1 becomes the active one).
-        for (const char* name : {"sCheckBox18", "sCheckBox20", "sCheckBox21", "sCheckBox22", "sCheckBox23",
-                                 "sCheckBox24", "sCheckBox25", "sCheckBox26", "sCheckBox27", "sCheckBox28",
-                                 "sCheckBox29", "sCheckBox30", "sCheckBox31", "sCheckBox32", "sCheckBox33",
-                                 "sCheckBox34"})
+        for (const char* name :
+             {"sCheckBox18", "sCheckBox20", "sCheckBox21", "sCheckBox22", "sCheckBox23", "sCheckBox24", "sCheckBox25",
+              "sCheckBox26", "sCheckBox27", "sCheckBox28", "sCheckBox29", "sCheckBox30", "sCheckBox31", "sCheckBox32",
+              "sCheckBox33", "sCheckBox34"})
             W<QCheckBox>(name)->click();
     }
 
@@ -123,19 +123,45 @@ TEST_F(SixWellE2eTest, ReadEditWriteAndTheReadBackShowsWhatWasWritten)
     Read();
     const Snapshot read = Shown();
     const Snapshot expectedRead = {
-        {"sRadioGroup13", "1"},        {"sMaskEdit33", "8(916)111-22-33"}, {"sMaskEdit32", "8(916)222-33-44"},
-        {"sMaskEdit31", "8(916)333-44-55"}, {"sMaskEdit30", "8(916)444-55-66"}, {"sMaskEdit29", "8(916)555-66-77"},
-        {"sMaskEdit34", "0,25"},       {"sMaskEdit35", "1,40"},           {"sCheckBox18", "0"},
-        {"sCheckBox19", "1"},          {"sEdit10", "10"},                 {"sEdit12", "20"},
-        {"sEdit13", "30"},             {"sEdit15", "40"},                 {"sEdit17", "50"},
-        {"sEdit20", "60"},             {"sEdit9", "110"},                 {"sEdit11", "120"},
-        {"sEdit14", "130"},            {"sEdit16", "140"},                {"sEdit18", "150"},
-        {"sEdit19", "160"},            {"sEdit21", "5"},                  {"sEdit22", "300"},
-        {"sCheckBox22", "1"},          {"sCheckBox23", "0"},              {"sCheckBox24", "0"},
-        {"sCheckBox25", "1"},          {"sCheckBox26", "0"},              {"sCheckBox27", "1"},
-        {"sCheckBox28", "1"},          {"sCheckBox29", "0"},              {"sCheckBox30", "1"},
-        {"sCheckBox31", "0"},          {"sCheckBox32", "0"},              {"sCheckBox33", "1"},
-        {"sCheckBox34", "1"},          {"sCheckBox20", "1"},              {"sCheckBox21", "0"},
+        {"sRadioGroup13", "1"},
+        {"sMaskEdit33", "8(916)111-22-33"},
+        {"sMaskEdit32", "8(916)222-33-44"},
+        {"sMaskEdit31", "8(916)333-44-55"},
+        {"sMaskEdit30", "8(916)444-55-66"},
+        {"sMaskEdit29", "8(916)555-66-77"},
+        {"sMaskEdit34", "0,25"},
+        {"sMaskEdit35", "1,40"},
+        {"sCheckBox18", "0"},
+        {"sCheckBox19", "1"},
+        {"sEdit10", "10"},
+        {"sEdit12", "20"},
+        {"sEdit13", "30"},
+        {"sEdit15", "40"},
+        {"sEdit17", "50"},
+        {"sEdit20", "60"},
+        {"sEdit9", "110"},
+        {"sEdit11", "120"},
+        {"sEdit14", "130"},
+        {"sEdit16", "140"},
+        {"sEdit18", "150"},
+        {"sEdit19", "160"},
+        {"sEdit21", "5"},
+        {"sEdit22", "300"},
+        {"sCheckBox22", "1"},
+        {"sCheckBox23", "0"},
+        {"sCheckBox24", "0"},
+        {"sCheckBox25", "1"},
+        {"sCheckBox26", "0"},
+        {"sCheckBox27", "1"},
+        {"sCheckBox28", "1"},
+        {"sCheckBox29", "0"},
+        {"sCheckBox30", "1"},
+        {"sCheckBox31", "0"},
+        {"sCheckBox32", "0"},
+        {"sCheckBox33", "1"},
+        {"sCheckBox34", "1"},
+        {"sCheckBox20", "1"},
+        {"sCheckBox21", "0"},
     };
     EXPECT_EQ(read, expectedRead);
 

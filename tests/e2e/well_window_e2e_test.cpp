@@ -78,10 +78,10 @@ protected:
     // Every control set, none to the device's values.
     void EnterEveryControl()
     {
-        Choice(1)->SetItemIndex(2);  // "double"
-        Choice(2)->SetItemIndex(1);  // "Ведомый"
-        Choice(3)->SetItemIndex(0);  // "Кордак 2м"
-        Choice(4)->SetItemIndex(0);  // "Включена"
+        Choice(1)->SetItemIndex(2);                               // "double"
+        Choice(2)->SetItemIndex(1);                               // "Ведомый"
+        Choice(3)->SetItemIndex(0);                               // "Кордак 2м"
+        Choice(4)->SetItemIndex(0);                               // "Включена"
         QTest::mouseClick(Choice(5)->Button(1), Qt::LeftButton);  // "2 насоса"
         QTest::mouseClick(Recipient(3), Qt::LeftButton);
         QTest::mouseClick(Recipient(5), Qt::LeftButton);

@@ -23,9 +23,9 @@ TEST(AllowedCommands, LineBecomesAWriteByItsFirstAndFifthCharacters)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"$RZCu1START;STOP", "!RZCU1START;STOP"},
-        {"$RZCU1START", "!RZCU1START"},      // a write answer: only the "$"
-        {"$RZCx1u", "!RZCx1u"},              // a "u" elsewhere stays
-        {"#RZCu1", "#RZCU1"},                // no "$": the fifth character still changes
+        {"$RZCU1START", "!RZCU1START"},  // a write answer: only the "$"
+        {"$RZCx1u", "!RZCx1u"},          // a "u" elsewhere stays
+        {"#RZCu1", "#RZCU1"},            // no "$": the fifth character still changes
         {"$u", "!u"},
         {"", ""},
     };

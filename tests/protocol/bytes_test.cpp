@@ -20,9 +20,21 @@ TEST(PositionHelpers, SubStrIsDefinedForEveryArgument)
     };
     const std::string text = "$RZSr1";
     const std::vector<Case> cases{
-        {1, 3, "$RZ"},     {5, 99, "r1"},      {6, 1, "1"},        {7, 1, ""},       {0, 2, "$"},
-        {-1, 3, "$"},      {-2, 3, ""},        {2, 0, ""},         {2, -5, ""},      {LLONG_MIN, LLONG_MAX, ""},
-        {LLONG_MIN, 1, ""}, {LLONG_MAX, 1, ""}, {1, LLONG_MAX, text}, {-3, LLONG_MAX, text}, {LLONG_MIN + 1, LLONG_MAX, ""},
+        {1, 3, "$RZ"},
+        {5, 99, "r1"},
+        {6, 1, "1"},
+        {7, 1, ""},
+        {0, 2, "$"},
+        {-1, 3, "$"},
+        {-2, 3, ""},
+        {2, 0, ""},
+        {2, -5, ""},
+        {LLONG_MIN, LLONG_MAX, ""},
+        {LLONG_MIN, 1, ""},
+        {LLONG_MAX, 1, ""},
+        {1, LLONG_MAX, text},
+        {-3, LLONG_MAX, text},
+        {LLONG_MIN + 1, LLONG_MAX, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SubStr(text, c.pos, c.count), c.expected) << c.pos << ", " << c.count;

@@ -122,9 +122,9 @@ TEST(DrainageBlock, SmsRecipientsAreTheNumbersAroundTheFirstSemicolon)
 {
     using Pair = std::optional<std::pair<int, int>>;
     const std::pair<const char*, Pair> cases[] = {
-        {"1;0", Pair{{1, 0}}}, {"2;4", Pair{{2, 4}}}, {"0;7", Pair{{0, 7}}}, {" 3;5", Pair{{3, 5}}},
-        {"3", Pair{}},         {"", Pair{}},          {"a", Pair{}},  // no ";": checks nothing
-        {"a;1", Pair{}},       {"1;", Pair{}},        {";1", Pair{}}, {"1;2;3", Pair{}}, {"1;x", Pair{}},
+        {"1;0", Pair{{1, 0}}}, {"2;4", Pair{{2, 4}}}, {"0;7", Pair{{0, 7}}}, {" 3;5", Pair{{3, 5}}}, {"3", Pair{}},
+        {"", Pair{}},          {"a", Pair{}},  // no ";": checks nothing
+        {"a;1", Pair{}},       {"1;", Pair{}},        {";1", Pair{}},        {"1;2;3", Pair{}},      {"1;x", Pair{}},
     };
     for (const auto& [sms, recipients] : cases) {
         DrainageTexts t = TwoRows();

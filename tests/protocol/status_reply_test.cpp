@@ -42,7 +42,7 @@ TEST(StatusReply, GuardAndPowerCharacters)
         std::string flags;
         Lamp guard, power;
     } cases[] = {
-        {"00", Lamp::Green, Lamp::Green}, {"20", Lamp::Green, Lamp::Green}, {"11", Lamp::Red, Lamp::Red},
+        {"00", Lamp::Green, Lamp::Green}, {"20", Lamp::Green, Lamp::Green},     {"11", Lamp::Red, Lamp::Red},
         {"3x", Lamp::Red, Lamp::Red},     {"40", Lamp::Unchanged, Lamp::Green},
     };
     for (const auto& c : cases) {
@@ -136,7 +136,8 @@ TEST(SensorUnitStatus, ErrorLetterLeavesEverythingUnknown)
     struct Case {
         char letter;
         std::string text;
-    } cases[] = {{'S', "Ошибка связи"}, {'B', "Заблокирован"}, {'C', "Неверный код команды"}, {'K', "Неверный код канала"}};
+    } cases[] = {
+        {'S', "Ошибка связи"}, {'B', "Заблокирован"}, {'C', "Неверный код команды"}, {'K', "Неверный код канала"}};
     for (const auto& c : cases) {
         const SensorUnitStatus s = ParseSensorUnitStatus(SensorLine(c.letter, "N005.25", "N001.00", "00000"));
         EXPECT_EQ(s.error, c.text);

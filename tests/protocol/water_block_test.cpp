@@ -156,9 +156,9 @@ TEST(WaterBlock, PumpCountReadsItsLevelsLeftToRightAndStopsOnceDecided)
         std::optional<int> count;
     };
     const Case cases[] = {
-        {"000", "000", "x", "x", 0},         // decided by pump 2: pump 1 is not read
-        {"010", "x", "000", "020", 1},       // pump 2 lower decides pump 2; pump 1 upper pump 1
-        {"010", "020", "000", "000", 0},     // no pump 1 level above zero
+        {"000", "000", "x", "x", 0},      // decided by pump 2: pump 1 is not read
+        {"010", "x", "000", "020", 1},    // pump 2 lower decides pump 2; pump 1 upper pump 1
+        {"010", "020", "000", "000", 0},  // no pump 1 level above zero
         {"000", "0x1", "010", "020", std::nullopt},
         {"010", "020", "x", "030", std::nullopt},
     };

@@ -32,13 +32,13 @@ std::string ErrorByteHandedOver(std::uint32_t iflag, char byte)
 struct Line {
     std::uint32_t rate = 0;
     int dataBits = 0;
-    char parity = '?';         // N, O, E, M, S
-    std::string stopBits;      // "1", "1.5", "2"
-    bool anyRate = false;      // BOTHER both ways, the same rate both ways
+    char parity = '?';                // N, O, E, M, S
+    std::string stopBits;             // "1", "1.5", "2"
+    bool anyRate = false;             // BOTHER both ways, the same rate both ways
     bool linesDropOnRelease = false;  // HUPCL
     bool receiverOnNoModemControl = false;
-    bool raw = false;          // no echo, editing, signals, translation, flow control
-    std::string errorByte;     // what an 0xC1 received with a parity error becomes
+    bool raw = false;       // no echo, editing, signals, translation, flow control
+    std::string errorByte;  // what an 0xC1 received with a parity error becomes
     bool operator==(const Line&) const = default;
 };
 
@@ -139,11 +139,11 @@ TEST(LineSettings, CharacterTime)
         int us;
     };
     const Row rows[] = {
-        {br9600, bs8, paNone, sb1, 1042},     // 10 bits
-        {br110, bs7, paEven, sb2, 100000},    // 11 bits
-        {br300, bs5, paNone, sb1_5, 25000},   // 7.5 bits
-        {br256000, bs8, paMark, sb1, 43},     // 11 bits, rounded up
-        {br115200, bs6, paSpace, sb2, 87},    // 10 bits
+        {br9600, bs8, paNone, sb1, 1042},    // 10 bits
+        {br110, bs7, paEven, sb2, 100000},   // 11 bits
+        {br300, bs5, paNone, sb1_5, 25000},  // 7.5 bits
+        {br256000, bs8, paMark, sb1, 43},    // 11 bits, rounded up
+        {br115200, bs6, paSpace, sb2, 87},   // 10 bits
     };
     for (const Row& r : rows)
         EXPECT_EQ(CharTimeUs(r.rate, r.size, r.parity, r.stop), r.us) << BaudRateValue(r.rate);

@@ -69,11 +69,9 @@ TEST(TransferPlan, Writes)
         TWritePlan plan;
     };
     const Row rows[] = {
-        {100, 1000, 8, {true, 1800}},  // the defaults
-        {100, 1000, 0, {true, 1000}},
-        {0, 200, 1 << 20, {true, 200}},
-        {0, 0, 8, {false, 0}},  // no limit
-        {-1, 0, 2, {true, kAllOnes}},  // saturated
+        {100, 1000, 8, {true, 1800}},                                                          // the defaults
+        {100, 1000, 0, {true, 1000}},  {0, 200, 1 << 20, {true, 200}}, {0, 0, 8, {false, 0}},  // no limit
+        {-1, 0, 2, {true, kAllOnes}},                                                          // saturated
         {-1, -1, 0, {true, kAllOnes}},
     };
     for (const Row& r : rows)
@@ -88,12 +86,12 @@ TEST(TransferPlan, OutputLooksFollowTheLineWhileItDrains)
         int before, now, lastWait, charUs, wait;
     };
     const Row rows[] = {
-        {-1, 8, 0, at9600, 10},       // a command: 8.3 ms on the line, and a millisecond
-        {-1, 1, 0, at256000, 2},      // never less than the millisecond after the byte
-        {64, 32, 68, at9600, 35},     // progress: what is left, not the last wait
-        {-1, 2048, 0, at110, 2000},   // a long queue at a slow rate: looked at every two seconds
-        {8, 8, 10, at9600, 20},       // no progress: twice the last wait
-        {8, 9, 1500, at9600, 2000},   // ... never more than two seconds
+        {-1, 8, 0, at9600, 10},      // a command: 8.3 ms on the line, and a millisecond
+        {-1, 1, 0, at256000, 2},     // never less than the millisecond after the byte
+        {64, 32, 68, at9600, 35},    // progress: what is left, not the last wait
+        {-1, 2048, 0, at110, 2000},  // a long queue at a slow rate: looked at every two seconds
+        {8, 8, 10, at9600, 20},      // no progress: twice the last wait
+        {8, 9, 1500, at9600, 2000},  // ... never more than two seconds
     };
     for (const Row& r : rows)
         EXPECT_EQ(NextOutputCheckMs(r.before, r.now, r.lastWait, r.charUs), r.wait)

@@ -40,8 +40,8 @@ TEST(SimulatorAllowedCommands, EachNumberReadsItsOwnLineAndAWriteReplacesIt)
 TEST(SimulatorAllowedCommands, CommandsItDoesNotKnowAreAnsweredZAndChangeNothing)
 {
     Device device;
-    for (const std::string command : {"!RZCu", "!RZCu0", "!RZCu6", "!RZCu12", "!RZCuA", "!RZCU", "!RZCU6STOP",
-                                      "!RZCU2START\rSTOP", "!RZSu1"})
+    for (const std::string command :
+         {"!RZCu", "!RZCu0", "!RZCu6", "!RZCu12", "!RZCuA", "!RZCU", "!RZCU6STOP", "!RZCU2START\rSTOP", "!RZSu1"})
         EXPECT_EQ(Answer(device, command), command.substr(0, 4) == "!RZS" ? "$RZSZ" : "$RZCZ") << command;
     EXPECT_EQ(Answer(device, "!RZCu2"), "$RZCu2START;STOP;STATUS");
 

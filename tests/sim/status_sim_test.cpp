@@ -18,8 +18,8 @@ using rzk::sim::DeviceOptions;
 std::string Answer(Device& device, const std::string& command)
 {
     bool handshake = false;
-    const auto reply = device.HandleLine(rzk::AddChecksum(command).substr(0, command.size() + 2), DeviceOptions{},
-                                         handshake);
+    const auto reply =
+        device.HandleLine(rzk::AddChecksum(command).substr(0, command.size() + 2), DeviceOptions{}, handshake);
     if (!reply)
         return {};
     return reply->text + rzk::HexByte(rzk::Checksum(reply->text));

@@ -35,12 +35,12 @@ struct DeviceState {
     // notation: command names separated by ";". Read with "!RZCu" + number,
     // written with "!RZCU" + number + list; a refused write is answered "Z".
     std::array<std::string, 5> allowedCommands;
-    std::array<char, 2> keys{'0', '0'};         // output keys, "1" on
-    long long clockOffsetSeconds = 0;           // device clock minus host clock
-    bool clockSet = false;                      // set by "D" or "t" since start
-    char guard = '0';                           // status reply position 6
-    char power = '0';                           // status reply position 7
-    std::string signal = "23";                  // GSM signal level, two digits
+    std::array<char, 2> keys{'0', '0'};  // output keys, "1" on
+    long long clockOffsetSeconds = 0;    // device clock minus host clock
+    bool clockSet = false;               // set by "D" or "t" since start
+    char guard = '0';                    // status reply position 6
+    char power = '0';                    // status reply position 7
+    std::string signal = "23";           // GSM signal level, two digits
     // Sensor unit.
     char sensorError = '0';  // error letter of its status line; "0" none
     std::array<AnalogChannel, 5> analog;
@@ -64,7 +64,7 @@ struct DeviceOptions {
     // modes answered "N" ("$RZCFN", "$RZCRN"), the
     // mode, numbers and table (main-window writes) answered "Z".
     bool refuseWrites = false;
-    bool answerZ = false;       // every command is answered "Z"
+    bool answerZ = false;  // every command is answered "Z"
     // A stored block write is confirmed by "$RZCFY" alone, without any of the
     // block's tags; otherwise the confirmation repeats the block.
     bool bareWriteAnswers = false;

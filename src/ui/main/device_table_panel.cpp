@@ -87,8 +87,8 @@ TDeviceTablePanel::TDeviceTablePanel(QWidget* form, RzkLink& link) : QObject(for
     header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(240, 251, 255);"
                                          " border: none; border-right: 1px solid #c0c0c0;"
                                          " border-bottom: 1px solid #c0c0c0; padding-left: 0px; }"));
-    StringGrid1->setHorizontalHeaderLabels(
-        {QStringLiteral(" №"), QStringLiteral(" Устройство"), QStringLiteral("  Скорость"), QStringLiteral("   Номер")});
+    StringGrid1->setHorizontalHeaderLabels({QStringLiteral(" №"), QStringLiteral(" Устройство"),
+                                            QStringLiteral("  Скорость"), QStringLiteral("   Номер")});
     StringGrid1->setShowGrid(true);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-
 #include "ui/main/rzk_link.h"
 
 namespace rzk {

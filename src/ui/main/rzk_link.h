@@ -122,9 +122,9 @@ private:
     std::string receiveBuffer_;
     int initialRequestCounter_ = 0;
     LinkState state_ = LinkState::Closed;
-    bool handlingAnswer_ = false;  // a reply is being dispatched while waiting
-    bool chainGoesOn_ = false;     // ... and its handler sent the next step
-    bool pollSensorAnswerDue_ = false;   // the poll sent a sensor-unit command
+    bool handlingAnswer_ = false;       // a reply is being dispatched while waiting
+    bool chainGoesOn_ = false;          // ... and its handler sent the next step
+    bool pollSensorAnswerDue_ = false;  // the poll sent a sensor-unit command
     bool statusClockErrorShown_ = false;
 };
 

@@ -16,8 +16,8 @@
 #include "ui/settings/allowed_commands/allowed_commands_window.h"
 #include "ui/settings/drainage/drainage_window.h"
 #include "ui/settings/ftp/ftp_window.h"
-#include "ui/settings/six_wells/six_well_window.h"
 #include "ui/settings/rzk65/test_window.h"
+#include "ui/settings/six_wells/six_well_window.h"
 #include "ui/settings/wells/well_window.h"
 
 namespace rzk {

@@ -281,36 +281,35 @@ TEST_P(MaskChange, KeepsOfTheValueWhatTheNewPlacesTake)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ShorterLongerAndEqual, MaskChange,
-    ::testing::Values(
-        // Shorter masks: the old shown text is longer than the new one.
-        MaskChangeCase{"9999,;0;*", "1 3", ",999;0;*", ",1*3", "1 3"},
-        MaskChangeCase{kPhone, "9123456789", "9999;0;*", "9123", "9123"},
-        MaskChangeCase{"A#8)09_0;0", "", "\\0000;0", "0___", ""},
-        MaskChangeCase{kPhone, "912", "999;0;*", "912", "912"},
-        MaskChangeCase{kPhone, "", kBusNumber, "***", ""},
-        MaskChangeCase{"9999,;0;*", "12", "9,99;0;*", "1,2*", "12"},
-        MaskChangeCase{kSensorValue, "+1 .3", "9999;0;*", "1*3*", "1 3"},
-        MaskChangeCase{"99_99;0;*", "1  4", "9,99;0;*", "1,**", "1"},
-        // Longer masks.
-        MaskChangeCase{kBusNumber, "0 7", kPhone, "8(0*7)***-**-**", "0 7"},
-        MaskChangeCase{",999;0;*", "045", "9999,;0;*", "045*,", "045"},
-        MaskChangeCase{kPressure, "025", kCoefficient, "00.25*", "025"},
-        // Equal lengths, and to and from a plain edit.
-        MaskChangeCase{"99,9;0;*", " 2", "9,99;0;*", "*,2*", " 2"},
-        MaskChangeCase{"9999;0;*", "", "9,99;0;*", "*,**", ""},
-        MaskChangeCase{QString(), "ab12", "99;0;*", "12", "12"},
-        MaskChangeCase{QString(), "x", kPhone, "8(***)***-**-**", ""},
-        MaskChangeCase{kPhone, "9123456789", QString(), "9123456789", "9123456789"}));
+INSTANTIATE_TEST_SUITE_P(ShorterLongerAndEqual, MaskChange,
+                         ::testing::Values(
+                             // Shorter masks: the old shown text is longer than the new one.
+                             MaskChangeCase{"9999,;0;*", "1 3", ",999;0;*", ",1*3", "1 3"},
+                             MaskChangeCase{kPhone, "9123456789", "9999;0;*", "9123", "9123"},
+                             MaskChangeCase{"A#8)09_0;0", "", "\\0000;0", "0___", ""},
+                             MaskChangeCase{kPhone, "912", "999;0;*", "912", "912"},
+                             MaskChangeCase{kPhone, "", kBusNumber, "***", ""},
+                             MaskChangeCase{"9999,;0;*", "12", "9,99;0;*", "1,2*", "12"},
+                             MaskChangeCase{kSensorValue, "+1 .3", "9999;0;*", "1*3*", "1 3"},
+                             MaskChangeCase{"99_99;0;*", "1  4", "9,99;0;*", "1,**", "1"},
+                             // Longer masks.
+                             MaskChangeCase{kBusNumber, "0 7", kPhone, "8(0*7)***-**-**", "0 7"},
+                             MaskChangeCase{",999;0;*", "045", "9999,;0;*", "045*,", "045"},
+                             MaskChangeCase{kPressure, "025", kCoefficient, "00.25*", "025"},
+                             // Equal lengths, and to and from a plain edit.
+                             MaskChangeCase{"99,9;0;*", " 2", "9,99;0;*", "*,2*", " 2"},
+                             MaskChangeCase{"9999;0;*", "", "9,99;0;*", "*,**", ""},
+                             MaskChangeCase{QString(), "ab12", "99;0;*", "12", "12"},
+                             MaskChangeCase{QString(), "x", kPhone, "8(***)***-**-**", ""},
+                             MaskChangeCase{kPhone, "9123456789", QString(), "9123456789", "9123456789"}));
 
 // Changing the mask is putting the value into a fresh edit with the new mask,
 // for every pair of the windows' masks.
 TEST(MaskEdit, ChangedMaskEqualsAFreshEditGivenTheValue)
 {
-    const QString masks[] = {kPhone,     kBusNumber, kSensorValue, kPressure,   kCoefficient, ",999;0;*",
-                             "9,99;0;*", "99,9;0;*", "9999,;0;*",  "999,;0;*",  "9999;0;*",   "A#8)09_0;0",
-                             "\\0000;0", "99_99;0;*", ">LL<ll;0;_"};
+    const QString masks[] = {kPhone,     kBusNumber,   kSensorValue, kPressure,   kCoefficient,
+                             ",999;0;*", "9,99;0;*",   "99,9;0;*",   "9999,;0;*", "999,;0;*",
+                             "9999;0;*", "A#8)09_0;0", "\\0000;0",   "99_99;0;*", ">LL<ll;0;_"};
     const QString values[] = {"", "9123456789", "1 3", " 5", "+12.3", "0", "abCD", "12345678901234"};
     for (const QString& from : masks)
         for (const QString& value : values) {

@@ -121,8 +121,8 @@ TEST_F(DeviceTableTest, EditAndDeleteNeedADeviceRow)
     AddDevice(2, 1, "002");
     // An empty row below the devices.
     SelectRow(3);
-    for (const auto& [button, message] :
-         {std::pair{"sButton9", "Не выбрана строка для редактирования"}, {"sButton8", "Не выбрана строка для удаления"}}) {
+    for (const auto& [button, message] : {std::pair{"sButton9", "Не выбрана строка для редактирования"},
+                                          {"sButton8", "Не выбрана строка для удаления"}}) {
         SCOPED_TRACE(button);
         Click(button);
         EXPECT_EQ(alerts.Last(), QString::fromUtf8(message));

@@ -229,11 +229,11 @@ TEST(AnswerTime, AFewSecondsPlusTheCommandsLineTime)
         int ms;
     };
     const std::vector<Case> cases{
-        {0, 9600, 3000},     // the device's own time
-        {96, 9600, 3100},    // ten bits a character
-        {100, 9600, 3105},   // a started millisecond counts
-        {300, 2400, 4250},   // a long block on a slow line
-        {10, 0, 3000},       // no speed known: the device's time only
+        {0, 9600, 3000},          // the device's own time
+        {96, 9600, 3100},         // ten bits a character
+        {100, 9600, 3105},        // a started millisecond counts
+        {300, 2400, 4250},        // a long block on a slow line
+        {10, 0, 3000},            // no speed known: the device's time only
         {1u << 30, 9600, 63000},  // never beyond a minute of line time
     };
     for (const Case& c : cases)

@@ -88,9 +88,7 @@ TEST(QuietTimer, BurstsLessThanTheQuietIntervalApartAreOneReply)
         int replies, mismatches;
     };
     const Row rows[] = {
-        {100, 1, 0},
-        {145, 1, 0},
-        {155, 0, 1},  // the first burst is dispatched alone and fails its checksum
+        {100, 1, 0}, {145, 1, 0}, {155, 0, 1},  // the first burst is dispatched alone and fails its checksum
     };
     for (const Row& r : rows) {
         std::optional<Outcome> outcome;

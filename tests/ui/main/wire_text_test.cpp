@@ -20,9 +20,9 @@ TEST(WireText, ControlsTextToWindows1251AndBack)
         {QStringLiteral("Кордак 3м № 012"), "\xCA\xEE\xF0\xE4\xE0\xEA 3\xEC \xB9 012"},
         {QStringLiteral("ftp.example.org/папка"), "ftp.example.org/\xEF\xE0\xEF\xEA\xE0"},
         {QStringLiteral("€"), "\x88"},
-        {QStringLiteral("a漢b"), "a?b"},                // no form in the device's encoding
+        {QStringLiteral("a漢b"), "a?b"},                   // no form in the device's encoding
         {QString::fromUtf8("x\xF0\x9F\x98\x80y"), "x?y"},  // one character outside the basic plane: one "?"
-        {QString(QChar(0x1A)), "\x1A"},                  // the control byte itself stays what it is
+        {QString(QChar(0x1A)), "\x1A"},                    // the control byte itself stays what it is
         {QString(), ""},
     };
     for (const Case& c : cases) {

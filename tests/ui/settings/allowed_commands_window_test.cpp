@@ -152,7 +152,7 @@ TEST_F(AllowedCommandsWindowTest, ReplyLinesGatherInArrivalOrderAcrossShowings)
 {
     form6->show();
     Reply("RZCu1START;STOP");
-    Reply("RZCu1START;STOP");  // the same number read twice: two lines
+    Reply("RZCu1START;STOP");             // the same number read twice: two lines
     HandleReply("$RZC", form->Router());  // too short for a line
     form6->hide();
     form6->show();
@@ -198,8 +198,8 @@ TEST_F(AllowedCommandsWindowTest, WriteSendsTheEditAsItStands)
 
     const std::pair<QString, std::string> cases[] = {
         {"!RZCU1START;STOP", "!RZCU1START;STOP"},
-        {" !RZCU2 ", " !RZCU2 "},                                 // not trimmed
-        {"anything", "anything"},                                 // not checked
+        {" !RZCU2 ", " !RZCU2 "},                                  // not trimmed
+        {"anything", "anything"},                                  // not checked
         {QStringLiteral("!RZCU3СТОП"), "!RZCU3\xD1\xD2\xCE\xCF"},  // Windows-1251 on the wire
     };
     for (const auto& [text, sent] : cases) {

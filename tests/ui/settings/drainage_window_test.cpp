@@ -166,9 +166,9 @@ TEST_F(DrainageWindowTest, LayoutHasEveryControlWithItsCaptionInItsPlace)
     QStringList labels;
     for (const QLabel* label : form5->findChildren<QLabel*>())
         labels << label->text();
-    for (const QString& text : {QStringLiteral("Выбор аналогового входа "), QStringLiteral("Время гидроудара"),
-                                QStringLiteral("сек."), QStringLiteral("Управляющие уровни"),
-                                QStringLiteral("Аварийные уровни")})
+    for (const QString& text :
+         {QStringLiteral("Выбор аналогового входа "), QStringLiteral("Время гидроудара"), QStringLiteral("сек."),
+          QStringLiteral("Управляющие уровни"), QStringLiteral("Аварийные уровни")})
         EXPECT_EQ(labels.count(text), 1) << text.toStdString();
     EXPECT_EQ(labels.count(QStringLiteral("Мин.")), 2);
     EXPECT_EQ(labels.count(QStringLiteral("Макс.")), 2);
@@ -236,8 +236,8 @@ TEST_F(DrainageWindowTest, LevelMasksFollowTheDecimalPointAtEveryReset)
         // ... and before a received block is applied.
         form->Shared().decimalPoint = position == 3 ? 1 : 3;
         Answer("<enable>1\r");
-        EXPECT_EQ(Level("sMaskEdit16")->EditMask(), position == 3 ? QStringLiteral(",999;0;*")
-                                                                  : QStringLiteral("99,9;0;*"))
+        EXPECT_EQ(Level("sMaskEdit16")->EditMask(),
+                  position == 3 ? QStringLiteral(",999;0;*") : QStringLiteral("99,9;0;*"))
             << position;
     }
 }
@@ -279,7 +279,8 @@ TEST_F(DrainageWindowTest, ReplyFillsEveryControl)
     EXPECT_FALSE(Radio("sRadioButton2")->isChecked());
     EXPECT_EQ(WaterHammer()->text(), QStringLiteral("12"));
     // Three rows from the top; "50;0" and "70;" have no maximum.
-    const std::vector<QString> levels = {"123", "456", "005", "", "007", "", "", "", "", "", "", "", "", "", "002", "999"};
+    const std::vector<QString> levels = {"123", "456", "005", "", "007", "", "",    "",
+                                         "",    "",    "",    "", "",    "", "002", "999"};
     EXPECT_EQ(LevelTexts(), levels);
     EXPECT_EQ(SmsChecked(), "01010");
     EXPECT_EQ(UnitMarks(), "101");
@@ -290,8 +291,8 @@ TEST_F(DrainageWindowTest, FieldValuesMapToTheirControls)
 {
     struct Case {
         std::string fields;
-        std::string sms;    // boxes 1-5
-        bool channel1;      // "1 канал" selected, else "2 канал"
+        std::string sms;  // boxes 1-5
+        bool channel1;    // "1 канал" selected, else "2 канал"
         bool enabled;
         bool rotation;
     };
@@ -344,7 +345,7 @@ TEST_F(DrainageWindowTest, AutoMarksSetTheItemsTheFieldReaches)
 TEST_F(DrainageWindowTest, LevelRowsFillFromTheTopWithTheirWireValues)
 {
     struct Case {
-        std::string levels;  // "<level>" values, one per entry
+        std::string levels;         // "<level>" values, one per entry
         std::vector<QString> rows;  // minimum and maximum of rows 1-7
     };
     auto rows = [](std::vector<QString> filled) {
@@ -405,11 +406,9 @@ TEST_F(DrainageWindowTest, LevelThatTheEditCannotShowLeavesTheControlsAsTheyWere
         std::string fields;
     };
     const std::vector<Case> cases = {
-        {4, "<level>12340;100\r"},  // four digits, three places
+        {4, "<level>12340;100\r"},   // four digits, three places
         {0, "<level>123450;100\r"},  // five digits, four places
-        {0, "<lowEmerg>1a0\r"},
-        {0, "<hiEmerg>-50\r"},
-        {0, "<level>100;4 0\r"},
+        {0, "<lowEmerg>1a0\r"},     {0, "<hiEmerg>-50\r"}, {0, "<level>100;4 0\r"},
     };
     ShowClosed();
     for (const auto& c : cases) {

@@ -70,8 +70,8 @@ public:
     void FillBlock()
     {
         Group("sRadioGroup4")->SetItemIndex(1);
-        const QStringList texts = {
-            "15", "Насос-1", "ftp.example.org", "21", "rzk", "пароль", "access_point=internet", "отчёты"};
+        const QStringList texts = {"15",  "Насос-1", "ftp.example.org",       "21",
+                                   "rzk", "пароль",  "access_point=internet", "отчёты"};
         for (int i = 0; i < texts.size(); ++i)
             Line(kEdits[i])->setText(texts[i]);
     }
@@ -150,9 +150,9 @@ TEST_F(FtpWindowTest, LayoutHasEveryControlWithItsCaptionInItsPanel)
     QStringList labels;
     for (const QLabel* label : ftp->findChildren<QLabel*>())
         labels << label->text();
-    for (const char* text : {"Интервал передачи в минутах", "Название устройства (10 символов. Латинские буквы и цифры)",
-                             "Адрес FTP - сервера", "Порт", "Логин", "Пароль", "Папка (можно не указывать)",
-                             "Настройки GPRS ОПСОС"})
+    for (const char* text :
+         {"Интервал передачи в минутах", "Название устройства (10 символов. Латинские буквы и цифры)",
+          "Адрес FTP - сервера", "Порт", "Логин", "Пароль", "Папка (можно не указывать)", "Настройки GPRS ОПСОС"})
         EXPECT_EQ(labels.count(QString::fromUtf8(text)), 1) << text;
 
     // Every control lies inside its panel and the panels inside the window;
@@ -204,9 +204,8 @@ TEST_F(FtpWindowTest, OperatorPresetsReplaceTheGprsSettings)
         << mts.toStdString();
     Press("sButton6");
     const QString megafon = Line("sEdit7")->text();
-    EXPECT_TRUE(QRegularExpression("^access_point=[^;= ]+;username=[^;= ]*;password=[^;= ]*$")
-                    .match(megafon)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^access_point=[^;= ]+;username=[^;= ]*;password=[^;= ]*$").match(megafon).hasMatch())
         << megafon.toStdString();
 }
 
@@ -369,12 +368,9 @@ TEST_F(FtpWindowTest, TransferModeReplySetsTheGroupsUpToTheFirstNonDigit)
         std::string body;
         std::vector<int> modes;  // from 0, 0, 0, 0
     } cases[] = {
-        {"RZCr0119", {0, 1, 1, 1}},
-        {"RZCR1101", {1, 1, 0, 1}},
-        {"RZCr11x1", {1, 1, 0, 0}},
-        {"RZCr1", {1, 0, 0, 0}},
-        {"RZCr", {0, 0, 0, 0}},  // its checksum "85" is no mode
-        {"RZCR", {0, 0, 0, 0}},  // nor "65"
+        {"RZCr0119", {0, 1, 1, 1}}, {"RZCR1101", {1, 1, 0, 1}}, {"RZCr11x1", {1, 1, 0, 0}},
+        {"RZCr1", {1, 0, 0, 0}},    {"RZCr", {0, 0, 0, 0}},  // its checksum "85" is no mode
+        {"RZCR", {0, 0, 0, 0}},                              // nor "65"
     };
     for (const auto& c : cases) {
         SetModes({0, 0, 0, 0});

@@ -176,9 +176,9 @@ protected:
         Mask("sMaskEdit35")->SetText(QStringLiteral("250"));
         Check("sCheckBox18")->setChecked(true);
         const std::pair<const char*, const char*> levels[] = {
-            {"sEdit10", "15"},  {"sEdit13", "35"},  {"sEdit15", "045"}, {"sEdit17", "55"},  {"sEdit20", "65"},
-            {"sEdit9", "115"},  {"sEdit11", "125"}, {"sEdit16", "145"}, {"sEdit18", "155"}, {"sEdit19", "165"},
-            {"sEdit22", "400"},
+            {"sEdit10", "15"},  {"sEdit13", "35"},  {"sEdit15", "045"}, {"sEdit17", "55"},
+            {"sEdit20", "65"},  {"sEdit9", "115"},  {"sEdit11", "125"}, {"sEdit16", "145"},
+            {"sEdit18", "155"}, {"sEdit19", "165"}, {"sEdit22", "400"},
         };
         for (const auto& [name, text] : levels)
             Level(name)->setText(QString::fromLatin1(text));

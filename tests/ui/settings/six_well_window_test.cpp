@@ -11,16 +11,16 @@ TEST_F(SixWellWindowTest, ControlsCarryTheirCaptionsMasksAndItems)
 {
     EXPECT_EQ(win->windowTitle(), QStringLiteral("Настройка управления 6 скважинами"));
     const std::pair<const char*, QString> captions[] = {
-        {"sCheckBox18", QStringLiteral("Активный")},     {"sCheckBox19", QStringLiteral("Активный")},
+        {"sCheckBox18", QStringLiteral("Активный")},       {"sCheckBox19", QStringLiteral("Активный")},
         {"sCheckBox20", QStringLiteral("Отправлять СМС")}, {"sCheckBox21", QStringLiteral("Ротация")},
-        {"sCheckBox22", QStringLiteral("Скважина №1")},  {"sCheckBox23", QStringLiteral("Скважина №2")},
-        {"sCheckBox24", QStringLiteral("Скважина №3")},  {"sCheckBox25", QStringLiteral("Скважина №4")},
-        {"sCheckBox26", QStringLiteral("Скважина №5")},  {"sCheckBox27", QStringLiteral("Скважина №6")},
-        {"sCheckBox28", QStringLiteral("Авария 1")},     {"sCheckBox29", QStringLiteral("Авария 2")},
-        {"sCheckBox30", QStringLiteral("Работа 1")},     {"sCheckBox31", QStringLiteral("Работа 2")},
-        {"sCheckBox32", QStringLiteral("Клапан")},       {"sCheckBox33", QStringLiteral("Охрана")},
-        {"sCheckBox34", QStringLiteral("Питание")},      {"sButton37", QStringLiteral("Прочитать")},
-        {"sButton38", QStringLiteral("Установить")},     {"sButton39", QStringLiteral("Выход")},
+        {"sCheckBox22", QStringLiteral("Скважина №1")},    {"sCheckBox23", QStringLiteral("Скважина №2")},
+        {"sCheckBox24", QStringLiteral("Скважина №3")},    {"sCheckBox25", QStringLiteral("Скважина №4")},
+        {"sCheckBox26", QStringLiteral("Скважина №5")},    {"sCheckBox27", QStringLiteral("Скважина №6")},
+        {"sCheckBox28", QStringLiteral("Авария 1")},       {"sCheckBox29", QStringLiteral("Авария 2")},
+        {"sCheckBox30", QStringLiteral("Работа 1")},       {"sCheckBox31", QStringLiteral("Работа 2")},
+        {"sCheckBox32", QStringLiteral("Клапан")},         {"sCheckBox33", QStringLiteral("Охрана")},
+        {"sCheckBox34", QStringLiteral("Питание")},        {"sButton37", QStringLiteral("Прочитать")},
+        {"sButton38", QStringLiteral("Установить")},       {"sButton39", QStringLiteral("Выход")},
     };
     for (const auto& [name, caption] : captions)
         EXPECT_EQ(W<QAbstractButton>(name)->text(), caption) << name;
@@ -92,8 +92,7 @@ TEST_F(SixWellWindowTest, ShowingEmptiesEveryControlAndClaimsTheBlockReplies)
             << name.toStdString() << " " << value.toStdString();
 
     // Between them, the user's entries and a read fill every control.
-    const std::function<void()> fills[] = {[this] { UserEntries(); },
-                                           [this] { Reply(ReplyBody(DeviceFields())); }};
+    const std::function<void()> fills[] = {[this] { UserEntries(); }, [this] { Reply(ReplyBody(DeviceFields())); }};
     for (const auto& fill : fills) {
         fill();
         win->hide();
@@ -169,7 +168,11 @@ TEST_F(SixWellWindowTest, EachFieldIsShownByItsRule)
          {{"sEdit10", "0"}, {"sEdit12", "0"}, {"sEdit13", "0"}, {"sEdit15", "0"}, {"sEdit17", "0"}, {"sEdit20", "0"}}},
         {"hiLevels",
          "100;200",
-         {{"sEdit9", "100"}, {"sEdit11", "200"}, {"sEdit14", "200"}, {"sEdit16", "200"}, {"sEdit18", "200"},
+         {{"sEdit9", "100"},
+          {"sEdit11", "200"},
+          {"sEdit14", "200"},
+          {"sEdit16", "200"},
+          {"sEdit18", "200"},
           {"sEdit19", "200"}}},
         {"hiLevels", "007;120;130;140;150;160", {{"sEdit9", "007"}}},
         {"lowEmerg", std::nullopt, {{"sEdit21", ""}}},
@@ -178,8 +181,9 @@ TEST_F(SixWellWindowTest, EachFieldIsShownByItsRule)
         {"rotationEnable", "1", {{"sCheckBox21", "1"}}},
         {"smsEnable", "0", {{"sCheckBox20", "0"}}},
         {"smsEnable", std::nullopt, {}},
-        {"discreteActive", "0000000", {{"sCheckBox28", "0"}, {"sCheckBox30", "0"}, {"sCheckBox33", "0"},
-                                       {"sCheckBox34", "0"}}},
+        {"discreteActive",
+         "0000000",
+         {{"sCheckBox28", "0"}, {"sCheckBox30", "0"}, {"sCheckBox33", "0"}, {"sCheckBox34", "0"}}},
     };
     for (const auto& c : cases) {
         UserEntries();

@@ -52,14 +52,10 @@ TEST_F(SixWellWindowTest, WriteRulesPerField)
                      e->clear();
          },
          "<lowLevels>0;0;0;0;0;0\r<hiLevels>0;0;0;0;0;0\r<lowEmerg>0\r<hiEmerg>0\r"},
-        {"no sensor active", [this] { Check("sCheckBox18")->setChecked(false); },
-         "<analogChannel>0\r"},
-        {"sensor 2 active", [this] { Check("sCheckBox19")->setChecked(true); },
-         "<analogChannel>2\r"},
-        {"zero sensor value", [this] { Mask("sMaskEdit34")->SetText(QStringLiteral("000")); },
-         "<pressureType1>000\r"},
-        {"a zero typed as the number", [this] { Mask("sMaskEdit30")->SetText(QStringLiteral("0")); },
-         "<SmsNumber>0\r"},
+        {"no sensor active", [this] { Check("sCheckBox18")->setChecked(false); }, "<analogChannel>0\r"},
+        {"sensor 2 active", [this] { Check("sCheckBox19")->setChecked(true); }, "<analogChannel>2\r"},
+        {"zero sensor value", [this] { Mask("sMaskEdit34")->SetText(QStringLiteral("000")); }, "<pressureType1>000\r"},
+        {"a zero typed as the number", [this] { Mask("sMaskEdit30")->SetText(QStringLiteral("0")); }, "<SmsNumber>0\r"},
     };
     for (const auto& c : cases) {
         win->hide();
@@ -160,9 +156,8 @@ TEST_F(SixWellWindowTest, TheActiveBoxesExcludeEachOther)
         bool state;
         bool first, second;  // sCheckBox18, sCheckBox19 afterwards
     } steps[] = {
-        {"sCheckBox18", true, true, false},  {"sCheckBox19", true, false, true},
-        {"sCheckBox18", true, true, false},  {"sCheckBox18", false, false, false},
-        {"sCheckBox19", true, false, true},  {"sCheckBox19", false, false, false},
+        {"sCheckBox18", true, true, false},   {"sCheckBox19", true, false, true}, {"sCheckBox18", true, true, false},
+        {"sCheckBox18", false, false, false}, {"sCheckBox19", true, false, true}, {"sCheckBox19", false, false, false},
     };
     for (const auto& s : steps) {
         QCheckBox* box = Check(s.check);

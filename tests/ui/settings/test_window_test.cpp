@@ -223,8 +223,8 @@ TEST_F(TestWindowTest, WhatDidNotArriveOfTheSensorLineIsNotShown)
     form2->show();
     const std::string full = SensorLine('0', "N005.25", "M001.50", "00000");
     Status(full.substr(0, 66) + "\r");  // inputs 1-3 only
-    EXPECT_EQ(LiveTexts(), (QStringList{"Замкнут", "Замкнут", "Замкнут", "", "", "05.25", "", "01.50",
-                                        "Выше максимального"}));
+    EXPECT_EQ(LiveTexts(),
+              (QStringList{"Замкнут", "Замкнут", "Замкнут", "", "", "05.25", "", "01.50", "Выше максимального"}));
     Status(full.substr(0, 16) + "\r");  // channel 2 cut short, no inputs
     EXPECT_EQ(LiveTexts(), (QStringList{"", "", "", "", "", "05.25", "", "", ""}));
     EXPECT_EQ(form2->Channels()[1].current, kNoValue);

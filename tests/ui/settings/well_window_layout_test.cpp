@@ -24,10 +24,19 @@ TEST_F(WellWindowTest, LayoutHasEveryControlWithItsCaption)
           QStringLiteral("Управление двумя скважинами с удаленными РЗК-ами на каждой"),
           QStringLiteral("Управление 1 скважина с данного РЗК и 1 удаленный РЗК")},
          1},
-        {"sRadioGroup2", QStringLiteral("Роль устройства в системе"), {QStringLiteral("Ведущий"), QStringLiteral("Ведомый")}, 1},
-        {"sRadioGroup3", QStringLiteral("Тип устройства"), {QStringLiteral("Кордак 2м"), QStringLiteral("Кордак 3м")}, 1},
+        {"sRadioGroup2",
+         QStringLiteral("Роль устройства в системе"),
+         {QStringLiteral("Ведущий"), QStringLiteral("Ведомый")},
+         1},
+        {"sRadioGroup3",
+         QStringLiteral("Тип устройства"),
+         {QStringLiteral("Кордак 2м"), QStringLiteral("Кордак 3м")},
+         1},
         {"sRadioGroup4", QStringLiteral("Ротация"), {QStringLiteral("Включена"), QStringLiteral("Выключена")}, 1},
-        {"sRadioGroup5", QStringLiteral("Количество насосов"), {QStringLiteral("1 насос"), QStringLiteral("2 насоса")}, 2},
+        {"sRadioGroup5",
+         QStringLiteral("Количество насосов"),
+         {QStringLiteral("1 насос"), QStringLiteral("2 насоса")},
+         2},
     };
     for (const auto& r : radios) {
         SCOPED_TRACE(r.name);
@@ -93,10 +102,9 @@ TEST_F(WellWindowTest, LayoutHasEveryControlWithItsCaption)
 TEST_F(WellWindowTest, TabGoesThroughTheControlsInTheOrderOfTheForm)
 {
     const std::vector<std::string> expected = {
-        "sRadioGroup1", "sRadioGroup2", "sRadioGroup3", "sRadioGroup4", "sRadioGroup5", "sCheckBox1",
-        "sCheckBox2",   "sCheckBox3",   "sCheckBox4",   "sCheckBox5",   "sMaskEdit3",   "sMaskEdit4",
-        "sMaskEdit5",   "sMaskEdit6",   "sMaskEdit1",   "sMaskEdit2",   "sButton1",     "sButton2",
-        "sButton3"};
+        "sRadioGroup1", "sRadioGroup2", "sRadioGroup3", "sRadioGroup4", "sRadioGroup5", "sCheckBox1", "sCheckBox2",
+        "sCheckBox3",   "sCheckBox4",   "sCheckBox5",   "sMaskEdit3",   "sMaskEdit4",   "sMaskEdit5", "sMaskEdit6",
+        "sMaskEdit1",   "sMaskEdit2",   "sButton1",     "sButton2",     "sButton3"};
     // Each control that takes the focus by Tab, named by the designer control
     // it belongs to (a radio button by its group), once per run of the chain.
     std::vector<std::string> visited;

@@ -48,8 +48,7 @@ TEST_F(WellWindowTest, WriteSendsTheControlsInTheBlockOrder)
          },
          "!RZCF<water><type>bsn\r<mode>local\r<strag>2\r<sms>2,5\r<levels>50;100;120;4000;12340;90\r<rot>1\r"
          "</water>"},
-        {"nothing selected, no recipient",
-         [&] { FillLevels(QStringLiteral("0")); },
+        {"nothing selected, no recipient", [&] { FillLevels(QStringLiteral("0")); },
          "!RZCF<water><type>skv\r<mode>\r<strag>3\r<sms>0,0\r<levels>00;00;00;00;00;00\r<rot>0\r</water>"},
         {"second items, recipient 4 only",
          [&] {
@@ -104,18 +103,46 @@ TEST_F(WellWindowTest, LevelsThatCannotBeWrittenStopTheWrite)
         std::string levels;
     };
     const Case cases[] = {
-        {-1, "sMaskEdit3", QString(), AlertKind::Application,
-         QStringLiteral("Поле «Верхний уровень» (1 насос): '' не является допустимым целым числом"), {}},
-        {0, "sMaskEdit1", QStringLiteral("1 3"), AlertKind::Application,
-         QStringLiteral("Поле «Верхний аварийный уровень»: '1 3' не является допустимым целым числом"), {}},
-        {3, "sMaskEdit4", QStringLiteral("12"), AlertKind::InputError,
-         QStringLiteral("Поле «Нижний уровень» (1 насос) заполнено не полностью: введите все цифры, нули в начале тоже"), {}},
-        {1, "sMaskEdit6", QString(), AlertKind::InputError,
-         QStringLiteral("Поле «Нижний уровень» (2 насос) заполнено не полностью: введите все цифры, нули в начале тоже"), {}},
-        {4, "sMaskEdit2", QStringLiteral("123"), AlertKind::InputError,
-         QStringLiteral("Поле «Нижний аварийный уровень» заполнено не полностью: введите все цифры, нули в начале тоже"), {}},
-        {2, "sMaskEdit5", QStringLiteral("1 3"), AlertKind::InputError,
-         QStringLiteral("Поле «Верхний уровень» (2 насос) заполнено не полностью: введите все цифры, нули в начале тоже"), {}},
+        {-1,
+         "sMaskEdit3",
+         QString(),
+         AlertKind::Application,
+         QStringLiteral("Поле «Верхний уровень» (1 насос): '' не является допустимым целым числом"),
+         {}},
+        {0,
+         "sMaskEdit1",
+         QStringLiteral("1 3"),
+         AlertKind::Application,
+         QStringLiteral("Поле «Верхний аварийный уровень»: '1 3' не является допустимым целым числом"),
+         {}},
+        {3,
+         "sMaskEdit4",
+         QStringLiteral("12"),
+         AlertKind::InputError,
+         QStringLiteral(
+             "Поле «Нижний уровень» (1 насос) заполнено не полностью: введите все цифры, нули в начале тоже"),
+         {}},
+        {1,
+         "sMaskEdit6",
+         QString(),
+         AlertKind::InputError,
+         QStringLiteral(
+             "Поле «Нижний уровень» (2 насос) заполнено не полностью: введите все цифры, нули в начале тоже"),
+         {}},
+        {4,
+         "sMaskEdit2",
+         QStringLiteral("123"),
+         AlertKind::InputError,
+         QStringLiteral(
+             "Поле «Нижний аварийный уровень» заполнено не полностью: введите все цифры, нули в начале тоже"),
+         {}},
+        {2,
+         "sMaskEdit5",
+         QStringLiteral("1 3"),
+         AlertKind::InputError,
+         QStringLiteral(
+             "Поле «Верхний уровень» (2 насос) заполнено не полностью: введите все цифры, нули в начале тоже"),
+         {}},
         // Written: leading zeros fill the places; without a comma a short
         // value is taken as the digits typed.
         {3, "sMaskEdit4", QStringLiteral("012"), AlertKind::InputError, QString(),
@@ -129,7 +156,7 @@ TEST_F(WellWindowTest, LevelsThatCannotBeWrittenStopTheWrite)
         SCOPED_TRACE(std::to_string(c.decimalPoint) + " " + c.edit + " '" + c.digits.toStdString() + "'");
         Shared().decimalPoint = c.decimalPoint;
         Reply(ReadAnswer("<levels>0;10;10;10;10;0\r"));  // resets: the masks of this position, two pumps
-        FillLevels(QStringLiteral("9999"));  // every place of every mask
+        FillLevels(QStringLiteral("9999"));              // every place of every mask
         Edit(c.edit)->SetText(c.digits);
         alerts.Clear();
         if (c.message.isEmpty()) {
@@ -155,19 +182,18 @@ TEST_F(WellWindowTest, ReplyFillsTheControls)
         std::string state;
     };
     const Case cases[] = {
-        {"the device's block: pump 2 at zero is one pump", kBlock,
-         "1 0 1 1 0 xx--- 045* 005* 040* 010* 000*- 000*-"},
+        {"the device's block: pump 2 at zero is one pump", kBlock, "1 0 1 1 0 xx--- 045* 005* 040* 010* 000*- 000*-"},
         {"two pumps, the other texts of each item",
          "<type>skv\r<mode>mixed\r<strag>2\r<sms>5,3\r<levels>50;100;100;400;500;450\r<rot>1\r",
          "3 1 0 0 1 --x-x 045* 005* 040* 010* 050* 010*"},
         {"pump count decided by pump 2 lower and pump 1 lower; the rest is not needed",
          "<levels>50;10;100;400;x0;450\r", "-1 1 1 1 1 ..... 045* 005* 040* 010* 00** 001*"},
-        {"pump 2 at zero decides one pump; pump 1 is not needed",
-         "<levels>50;00;x0;400;00;450\r", "-1 1 1 1 0 ..... 045* 005* 040* 00** 000*- 000*-"},
+        {"pump 2 at zero decides one pump; pump 1 is not needed", "<levels>50;00;x0;400;00;450\r",
+         "-1 1 1 1 0 ..... 045* 005* 040* 00** 000*- 000*-"},
         {"a recipient that is not a number checks nothing; levels and rotation still come",
          "<sms>x,3\r<levels>50;00;100;400;00;450\r<rot>1\r", "-1 1 1 0 0 ..... 045* 005* 040* 010* 000*- 000*-"},
-        {"the second recipient not a number: the first stays",
-         "<sms>1,x\r<levels>50;00;100;400;00;450\r", "-1 1 1 1 0 x.... 045* 005* 040* 010* 000*- 000*-"},
+        {"the second recipient not a number: the first stays", "<sms>1,x\r<levels>50;00;100;400;00;450\r",
+         "-1 1 1 1 0 x.... 045* 005* 040* 010* 000*- 000*-"},
         {"<sms> of other than three characters checks nothing", "<sms>1,2,3\r<levels>50;00;100;400;00;450\r",
          "-1 1 1 1 0 ..... 045* 005* 040* 010* 000*- 000*-"},
         {"recipient numbers outside 1-5", "<sms>0,9\r<levels>50;00;100;400;00;450\r",
@@ -198,7 +224,9 @@ TEST_F(WellWindowTest, ReplyThatCannotBeShownWholeLeavesTheControls)
         {"a read answer without <levels>", -1, ReadAnswer("<type>bsn\r<mode>local\r<rot>1\r"), {kReceiveError}},
         {"a read answer without any field", -1, ReadAnswer(""), {kReceiveError}},
         {"pump 2 lower level not a number", -1, ReadAnswer("<levels>50;x0;100;400;10;450\r"), {kReceiveError}},
-        {"pump 1 lower level not a number once pump 2 counts", -1, ReadAnswer("<levels>50;10;x0;400;10;450\r"),
+        {"pump 1 lower level not a number once pump 2 counts",
+         -1,
+         ReadAnswer("<levels>50;10;x0;400;10;450\r"),
          {kReceiveError}},
         {"a level wider than the edits", 3, ReadAnswer("<levels>50;00;12340;400;00;450\r"), {kReceiveError}},
         {"a write answer without the block's fields", -1, "RZCFY", {}},

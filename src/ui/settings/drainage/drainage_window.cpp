@@ -102,8 +102,7 @@ QString RowSuffix(int row)
 
 TForm5::TForm5(RzkLink& link, QWidget* parent)
     : TSmsNumbersWindow(link, QStringLiteral("Form5"), QStringLiteral("Настройка режима дренажа"), QSize(640, 480),
-                        QPoint(384, 8),
-                        {"sCheckBox2", "sCheckBox3", "sCheckBox4", "sCheckBox5", "sCheckBox6"}, parent)
+                        QPoint(384, 8), {"sCheckBox2", "sCheckBox3", "sCheckBox4", "sCheckBox5", "sCheckBox6"}, parent)
 {
     CreateControls();
     const auto on = [this](QPushButton* button, void (TForm5::*handler)()) {
@@ -226,7 +225,8 @@ bool TForm5::ApplyDrainageBlock()
 {
     // Every level is checked against the mask the reset gives before anything
     // changes, so a reply that cannot be shown leaves the controls as they were.
-    const int places = PlaceCountOf(QString::fromStdString(LevelEditMask(Link().Shared().decimalPoint, LevelColumn::Drainage)));
+    const int places =
+        PlaceCountOf(QString::fromStdString(LevelEditMask(Link().Shared().decimalPoint, LevelColumn::Drainage)));
     std::array<std::optional<std::pair<std::string, std::string>>, kDrainageRows> rows;
     for (std::size_t r = 0; r < kDrainageRows; ++r) {
         rows[r] = LevelRowFromWire(texts_.levels[r]);
@@ -263,7 +263,7 @@ bool TForm5::ApplyDrainageBlock()
     const int marks = std::min(static_cast<int>(texts_.autoUnits.size()), sCheckListBox1->count());
     for (int i = 0; i < marks; ++i)
         sCheckListBox1->item(i)->setCheckState(texts_.autoUnits[static_cast<std::size_t>(i)] == '0' ? Qt::Unchecked
-                                                                                                  : Qt::Checked);
+                                                                                                    : Qt::Checked);
 
     SelectChannel(texts_.channel == "1" ? sRadioButton1 : sRadioButton2);
     sCheckBox7->setChecked(texts_.rot == "1");
@@ -291,9 +291,8 @@ bool TForm5::CollectDrainageBlock()
         const auto wire = LevelRowToWire(ToWire(edits[0]->Text()), ToWire(edits[1]->Text()));
         if (!wire) {
             const int missing = edits[0]->Text().isEmpty() ? 0 : 1;
-            Alerts::InputError(QStringLiteral("Не указан ") + LevelName(missing, false) + RowSuffix(row) +
-                                   QLatin1Char('!'),
-                               this);
+            Alerts::InputError(
+                QStringLiteral("Не указан ") + LevelName(missing, false) + RowSuffix(row) + QLatin1Char('!'), this);
             return false;
         }
         texts_.levels[r] = *wire;

@@ -37,8 +37,8 @@ public:
     // unchecked item per unit of type 0.
     void SetUnitList(const std::vector<DeviceRecord>& records);
 
-    QCheckBox* sCheckBox1 = nullptr;  // "Включить режим дренажа"
-    QCheckBox* sCheckBox7 = nullptr;  // "Включить ротацию"
+    QCheckBox* sCheckBox1 = nullptr;        // "Включить режим дренажа"
+    QCheckBox* sCheckBox7 = nullptr;        // "Включить ротацию"
     QRadioButton* sRadioButton1 = nullptr;  // "1 канал"
     QRadioButton* sRadioButton2 = nullptr;  // "2 канал"
     QLineEdit* sEdit1 = nullptr;            // water-hammer time, seconds

@@ -60,8 +60,7 @@ QString FirstCharacters(const QString& text, qsizetype count)
 {
     qsizetype units = 0;
     for (qsizetype taken = 0; units < text.size() && taken < count; ++taken) {
-        const bool pair =
-            text[units].isHighSurrogate() && units + 1 < text.size() && text[units + 1].isLowSurrogate();
+        const bool pair = text[units].isHighSurrogate() && units + 1 < text.size() && text[units + 1].isLowSurrogate();
         units += pair ? 2 : 1;
     }
     return text.left(units);
@@ -261,7 +260,7 @@ void TNaFTP::ParseFtpBlock(const std::string& frame)
     if (t.enable)
         sRadioGroup4->SetItemIndex(StrToInt(*t.enable));
     const std::pair<const std::optional<std::string>*, QLineEdit*> fields[] = {
-        {&t.period, sEdit1}, {&t.name, sEdit2}, {&t.host, sEdit3}, {&t.port, sEdit4},
+        {&t.period, sEdit1},  {&t.name, sEdit2}, {&t.host, sEdit3}, {&t.port, sEdit4},
         {&t.profile, sEdit7}, {&t.user, sEdit5}, {&t.pass, sEdit6}, {&t.folder, sEdit8},
     };
     for (const auto& [value, edit] : fields)

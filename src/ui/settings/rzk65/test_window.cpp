@@ -97,7 +97,8 @@ TForm2::TForm2(RzkLink& link, QWidget* parent)
     sPageControl1->setObjectName(QStringLiteral("sPageControl1"));
     sPageControl1->setGeometry(8, 278, 582, 202);
     const char* const pageNames[] = {"sTabSheet1", "sTabSheet2", "sTabSheet3"};
-    const QString captions[] = {QStringLiteral("Аналоговые"), QStringLiteral("Дискретные"), QStringLiteral("Юстировка")};
+    const QString captions[] = {QStringLiteral("Аналоговые"), QStringLiteral("Дискретные"),
+                                QStringLiteral("Юстировка")};
     for (int i = 0; i < 3; ++i) {
         auto* page = new QWidget;
         page->setObjectName(QString::fromLatin1(pageNames[i]));

@@ -96,8 +96,8 @@ void TForm7::CreateControls()
     for (int i = 0; i < 5; ++i) {
         const int top = 28 + 30 * i;
         *phones[i].edit = MaskEdit(numbers, phones[i].name, kPhoneMask, QRect(12, top, 140, 24));
-        phoneCaptions_[static_cast<std::size_t>(i)] = Label(numbers, nullptr, phones[i].caption,
-                                                            QRect(160, top + 2, 218, 20));
+        phoneCaptions_[static_cast<std::size_t>(i)] =
+            Label(numbers, nullptr, phones[i].caption, QRect(160, top + 2, 218, 20));
     }
 
     // The two pressure sensors, each with its "Активный" box.
@@ -168,16 +168,19 @@ void TForm7::CreateControls()
         const char* name;
         QString caption;
     } discrete[] = {
-        {&sCheckBox28, "sCheckBox28", QStringLiteral("Авария 1")}, {&sCheckBox29, "sCheckBox29", QStringLiteral("Авария 2")},
-        {&sCheckBox30, "sCheckBox30", QStringLiteral("Работа 1")}, {&sCheckBox31, "sCheckBox31", QStringLiteral("Работа 2")},
-        {&sCheckBox32, "sCheckBox32", QStringLiteral("Клапан")},   {&sCheckBox33, "sCheckBox33", QStringLiteral("Охрана")},
+        {&sCheckBox28, "sCheckBox28", QStringLiteral("Авария 1")},
+        {&sCheckBox29, "sCheckBox29", QStringLiteral("Авария 2")},
+        {&sCheckBox30, "sCheckBox30", QStringLiteral("Работа 1")},
+        {&sCheckBox31, "sCheckBox31", QStringLiteral("Работа 2")},
+        {&sCheckBox32, "sCheckBox32", QStringLiteral("Клапан")},
+        {&sCheckBox33, "sCheckBox33", QStringLiteral("Охрана")},
         {&sCheckBox34, "sCheckBox34", QStringLiteral("Питание")},
     };
     for (int i = 0; i < 7; ++i) {
         const int column = i < 4 ? i / 2 : 2;
         const int row = i < 4 ? i % 2 : i - 4;
-        *discrete[i].box = CheckBox(inputs, discrete[i].name, discrete[i].caption,
-                                    QRect(12 + 126 * column, 26 + 26 * row, 120, 20));
+        *discrete[i].box =
+            CheckBox(inputs, discrete[i].name, discrete[i].caption, QRect(12 + 126 * column, 26 + 26 * row, 120, 20));
     }
 
     // The button panel.

@@ -86,7 +86,8 @@ TForm7::TForm7(RzkLink& link, QWidget* parent)
 void TForm7::ConnectHandlers()
 {
     const auto on = [this](QPushButton* button, void (TForm7::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
     };
     on(sButton37, &TForm7::sButton37Click);
     on(sButton38, &TForm7::sButton38Click);
@@ -279,9 +280,8 @@ bool TForm7::CollectOptionsBlock(OptionsTexts& texts)
     const std::array<std::string*, 2> sensorTexts = {&texts.pressureType1, &texts.pressureType2};
     for (std::size_t i = 0; i < sensors.size(); ++i) {
         if (sensors[i]->FilledPlaceCount() != sensors[i]->PlaceCount()) {
-            Alerts::InputError(QStringLiteral("Значение «%1» должно содержать три цифры")
-                                   .arg(sensorGroups_[i]->title()),
-                               this);
+            Alerts::InputError(
+                QStringLiteral("Значение «%1» должно содержать три цифры").arg(sensorGroups_[i]->title()), this);
             sensors[i]->setFocus();
             return false;
         }

@@ -50,8 +50,8 @@ public:
     // "Датчик №1", "Датчик №2".
     TsMaskEdit* sMaskEdit34 = nullptr;
     TsMaskEdit* sMaskEdit35 = nullptr;
-    QCheckBox* sCheckBox18 = nullptr;  // "Активный" of sensor 1
-    QCheckBox* sCheckBox19 = nullptr;  // "Активный" of sensor 2
+    QCheckBox* sCheckBox18 = nullptr;       // "Активный" of sensor 1
+    QCheckBox* sCheckBox19 = nullptr;       // "Активный" of sensor 2
     TsRadioGroup* sRadioGroup13 = nullptr;  // "Режим"
     // "Уровни (См)": upper row wells 1-6 and the emergency column.
     QLineEdit* sEdit9 = nullptr;

@@ -306,9 +306,9 @@ std::optional<WaterTexts> TForm4::CollectWaterBlock()
         // are left out ("12" in 99,9 would go as 120, i.e. 12,0): every
         // place must be filled.
         if (HasDecimalComma(edit->EditMask()) && edit->FilledPlaceCount() < edit->PlaceCount()) {
-            Alerts::InputError(
-                QStringLiteral("Поле %1 заполнено не полностью: введите все цифры, нули в начале тоже").arg(LevelName(i)),
-                this);
+            Alerts::InputError(QStringLiteral("Поле %1 заполнено не полностью: введите все цифры, нули в начале тоже")
+                                   .arg(LevelName(i)),
+                               this);
             return std::nullopt;
         }
         const std::string digits = edit->Text().toLatin1().toStdString();
