@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
@@ -166,6 +167,18 @@ void TForm1::BuildHeader()
     sSpeedButton1->setObjectName(QStringLiteral("sSpeedButton1"));
     sSpeedButton1->setText(QStringLiteral("?"));
     sSpeedButton1->setGeometry(kClientWidth - 31, 3, 23, 22);
+
+    // The engineer's tools beyond the device's settings (traffic monitor,
+    // backups, records) live in one menu, so the window's layout stays as it is.
+    serviceButton_ = new QToolButton(sPanel1);
+    serviceButton_->setObjectName(QStringLiteral("serviceButton"));
+    serviceButton_->setText(QStringLiteral("Сервис"));
+    serviceButton_->setToolTip(QStringLiteral("Монитор обмена, резервные копии настроек и другие инструменты"));
+    serviceButton_->setPopupMode(QToolButton::InstantPopup);
+    serviceButton_->setGeometry(kClientWidth - 31 - 84, 3, 80, 22);
+    serviceMenu_ = new QMenu(serviceButton_);
+    serviceMenu_->setObjectName(QStringLiteral("serviceMenu"));
+    serviceButton_->setMenu(serviceMenu_);
 }
 
 void TForm1::BuildWindowButtons()

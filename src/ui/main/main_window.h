@@ -14,6 +14,7 @@
 #include "ui/main/reply_targets.h"
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTextEdit;
 class QToolButton;
@@ -66,6 +67,8 @@ public:
     TModePanel& ModePanel() { return *modePanel_; }
     TPhonePanel& PhonePanel() { return *phonePanel_; }
     TDeviceTablePanel& DeviceTablePanel() { return *tablePanel_; }
+    // The "Сервис" menu of the header; each tool adds its own actions.
+    QMenu* ServiceMenu() { return serviceMenu_; }
 
     void AddLogLine(const QString& text, const QColor& color);
     void ClearFields();
@@ -108,6 +111,8 @@ private:
     QPushButton* sButton2 = nullptr;
     QPushButton* sButton16 = nullptr;
     QToolButton* sSpeedButton1 = nullptr;
+    QToolButton* serviceButton_ = nullptr;
+    QMenu* serviceMenu_ = nullptr;
     QPushButton* sButton15 = nullptr;
     QPushButton* sButton3 = nullptr;
     QPushButton* sButton17 = nullptr;
