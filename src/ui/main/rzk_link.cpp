@@ -71,6 +71,12 @@ void RzkLink::SetState(LinkState state)
 {
     if (state != LinkState::Waiting)
         AnswerTimer->stop();
+    // The port went away under a private request: it gets no answer.
+    if ((state == LinkState::Closed || state == LinkState::Lost) && privateAnswer_) {
+        QMetaObject::invokeMethod(
+            this, [answer = std::move(privateAnswer_)] { answer(std::nullopt); }, Qt::QueuedConnection);
+        privateAnswer_ = nullptr;
+    }
     if (state_ == state)
         return;
     state_ = state;
@@ -149,6 +155,34 @@ bool RzkLink::SendRequest(const std::string& text)
     return true;
 }
 
+bool RzkLink::SendPrivateRequest(const std::string& text, PrivateAnswer answer)
+{
+    if (state_ == LinkState::Waiting || !BComPort1->IsOpen())
+        return false;
+    lateAnswerUntil_ = {};
+    StartWaiting(text.size() + 3);
+    privateAnswer_ = std::move(answer);
+    try {
+        SendCommand(text);
+    } catch (...) {
+        privateAnswer_ = nullptr;
+        if (state_ == LinkState::Waiting)
+            SetState(LinkState::Idle);
+        throw;
+    }
+    return true;
+}
+
+void RzkLink::FinishPrivate(const std::optional<std::string>& frame)
+{
+    PrivateAnswer answer = std::move(privateAnswer_);
+    privateAnswer_ = nullptr;
+    if (state_ == LinkState::Waiting)
+        SetState(LinkState::Idle);
+    if (answer)
+        answer(frame);
+}
+
 void RzkLink::StartWaiting(std::size_t commandBytes)
 {
     SetState(LinkState::Waiting);
@@ -159,6 +193,11 @@ void RzkLink::AnswerTimerTimer()
 {
     if (state_ != LinkState::Waiting)
         return;
+    if (privateAnswer_) {
+        lateAnswerUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeviceAnswerMs);
+        FinishPrivate(std::nullopt);
+        return;
+    }
     SetState(LinkState::Idle);
     emit LogLine(QStringLiteral("РЗК не ответил на команду"), LogKind::Error);
 }
@@ -194,6 +233,10 @@ void RzkLink::Timer1Timer()
             break;
         case BufferKind::Confirmation:
             receiveBuffer_.clear();
+            // The device started anew: a private request gets no answer.
+            if (privateAnswer_)
+                FinishPrivate(std::nullopt);
+            lateAnswerUntil_ = {};
             emit LogLine(QStringLiteral("Установлено соединение с РЗК"), LogKind::Info);
             initialRequestCounter_ = 0;
             // The initial reads are one exchange: no request cuts into them.
@@ -218,10 +261,22 @@ void RzkLink::Timer1Timer()
 void RzkLink::DispatchBuffer(const std::string& buffer)
 {
     const std::optional<std::string> frame = VerifiedFrame(buffer);
+    const bool pollAnswer = frame && IsPollAnswer(*frame);
+    // The answer to a private request, or one that came after its time, goes
+    // to its sender alone (a broken one as none).
+    if (!pollAnswer && (privateAnswer_ || LateAnswerDue())) {
+        if (frame)
+            emit ReplyReceived(*frame);
+        if (privateAnswer_ && state_ == LinkState::Waiting)
+            FinishPrivate(frame);
+        else
+            lateAnswerUntil_ = {};
+        return;
+    }
     // Any frame, good or broken, answers the request the link waits for,
     // except the answers to the test window's poll; the exchange goes on only
     // if a handler sends its next step.
-    const bool answers = state_ == LinkState::Waiting && !(frame && IsPollAnswer(*frame));
+    const bool answers = state_ == LinkState::Waiting && !pollAnswer;
     handlingAnswer_ = answers;
     chainGoesOn_ = false;
     struct EndOfAnswer {

@@ -16,6 +16,9 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "protocol/dispatch.h"
@@ -73,6 +76,18 @@ public:
     bool BeginRequest(std::size_t commandBytes = kTypicalCommandBytes);
     static constexpr std::size_t kTypicalCommandBytes = 32;
 
+    // A request whose answer goes to the caller alone and never to the
+    // dispatch: the settings backup reads and writes the device's groups this
+    // way, so no window's controls change and the active settings window
+    // number stays as the windows left it. It is one exchange like any other:
+    // false, and nothing is sent, while another exchange waits or the port is
+    // closed. The answer gets the verified frame text, or nothing when no
+    // answer came in its time, the only answer was broken, the port closed or
+    // the device connected anew. An answer that comes after its time is
+    // dropped, not dispatched. The answer may send the next private request.
+    using PrivateAnswer = std::function<void(const std::optional<std::string>& frame)>;
+    bool SendPrivateRequest(const std::string& text, PrivateAnswer answer);
+
     LinkState State() const { return state_; }
     // True while a request may start (the sending buttons are enabled).
     bool CanSend() const { return state_ != LinkState::Waiting; }
@@ -111,6 +126,7 @@ signals:
 
 private:
     void SetState(LinkState state);
+    void FinishPrivate(const std::optional<std::string>& frame);
     void StartWaiting(std::size_t commandBytes);
     void DispatchBuffer(const std::string& buffer);
     bool IsPollAnswer(const std::string& frame);
@@ -126,6 +142,11 @@ private:
     bool chainGoesOn_ = false;          // ... and its handler sent the next step
     bool pollSensorAnswerDue_ = false;  // the poll sent a sensor-unit command
     bool statusClockErrorShown_ = false;
+    PrivateAnswer privateAnswer_;  // the private request the link waits for
+    // A private request ended without its answer: one that comes until then
+    // is dropped.
+    std::chrono::steady_clock::time_point lateAnswerUntil_{};
+    bool LateAnswerDue() const { return std::chrono::steady_clock::now() < lateAnswerUntil_; }
 };
 
 }  // namespace rzk

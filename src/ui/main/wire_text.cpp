@@ -37,4 +37,22 @@ std::string ToWire(const QString& text)
     return out;
 }
 
+const WireCharset& Windows1251Charset()
+{
+    static const WireCharset charset = [] {
+        WireCharset out;
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
+            const QString text = decoder.decode(QByteArrayView(&byte, 1));
+            // A byte the codec cannot read comes back as the replacement character.
+            if (decoder.hasError() || text.size() != 1 || text[0] == QChar::ReplacementCharacter)
+                continue;
+            out.chars[static_cast<std::size_t>(b)] = text.toStdString();
+        }
+        return out;
+    }();
+    return charset;
+}
+
 }  // namespace rzk
