@@ -128,6 +128,17 @@ int HexDigit(char c)
     return -1;
 }
 
+// The character the charset gives a byte, empty when it has none the file
+// can show: none at all, or an invisible control character (U+0080-U+009F).
+const std::string& Printable(const WireCharset& charset, unsigned char b)
+{
+    static const std::string none;
+    const std::string& c = charset.chars[b];
+    if (c.size() == 2 && static_cast<unsigned char>(c[0]) == 0xC2 && static_cast<unsigned char>(c[1]) < 0xA0)
+        return none;
+    return c;
+}
+
 // A byte the file writes as itself: printable ASCII but the backslash.
 bool PlainAscii(unsigned char b)
 {
@@ -143,8 +154,8 @@ ReverseMap ReverseCharset(const WireCharset& charset)
 {
     ReverseMap reverse;
     for (int b = 0x80; b < 0x100; ++b)
-        if (!charset.chars[static_cast<std::size_t>(b)].empty())
-            reverse.emplace(charset.chars[static_cast<std::size_t>(b)], static_cast<char>(b));
+        if (const std::string& c = Printable(charset, static_cast<unsigned char>(b)); !c.empty())
+            reverse.emplace(c, static_cast<char>(b));
     return reverse;
 }
 
@@ -237,6 +248,20 @@ SettingsFileResult Parser::Run()
         if (lines[i].find('\0') != std::string_view::npos)
             return Fail(static_cast<int>(i + 1), "файл содержит нулевые байты: это не текст в кодировке UTF-8.");
     }
+
+    // A file cut short (a copy that did not finish, a broken medium) lacks
+    // its last line: said first, whatever its last line now looks like.
+    const auto meaningful = [&](std::string_view line) {
+        const std::string_view t = Trimmed(line);
+        return !t.empty() && t.front() != '#';
+    };
+    const auto first = std::find_if(lines.begin(), lines.end(), meaningful);
+    const auto last = std::find_if(lines.rbegin(), lines.rend(), meaningful);
+    const bool hasEnd =
+        std::any_of(lines.begin(), lines.end(), [](std::string_view l) { return Trimmed(l) == "[end]"; });
+    if (first != lines.end() && Trimmed(*first).substr(0, 16) == "progrzk-settings" && !hasEnd &&
+        Trimmed(*last) != "[end]")
+        return Fail(0, "Файл обрезан: нет последней строки «[end]». Он записан не до конца или повреждён.");
 
     SettingsSnapshot snapshot;
     std::array<bool, kSettingsGroupCount> seen{};
@@ -460,8 +485,8 @@ std::string EscapeWireValue(std::string_view wire, const WireCharset& charset)
             out += c;
         } else if (c == '\\') {
             out += "\\\\";
-        } else if (b >= 0x80 && !charset.chars[b].empty()) {
-            out += charset.chars[b];
+        } else if (b >= 0x80 && !Printable(charset, b).empty()) {
+            out += Printable(charset, b);
         } else {
             out += "\\x";
             out += hex[b >> 4];

@@ -110,6 +110,9 @@ std::optional<Reply> Device::HandleLine(std::string_view line, const DeviceOptio
         handshake = true;
         return Reply{"$DEDAV\r\n", false};
     }
+    for (const auto& prefix : state_.unanswered)
+        if (!prefix.empty() && text.substr(0, prefix.size()) == prefix)
+            return std::nullopt;
     if (options.answerZ)
         return Reply{UnknownReply(text.size() > 3 ? text[3] : 'S'), true};
     return Reply{HandleCommand(text, options), true};

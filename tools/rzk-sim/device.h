@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rzk::sim {
 
@@ -47,6 +48,10 @@ struct DeviceState {
     std::string discreteSense = "00000000";  // sense of inputs 1-5 and the three trailing digits
     std::string discreteInputs = "01011";    // live state of inputs 1-5, "0" closed
     std::array<std::string, 5> calibration;  // six characters each, e.g. "01.000"
+    // Commands the device leaves unanswered: a received line that begins with
+    // one of these texts gets no reply at all (a device that does not know
+    // it, or lost it on the line).
+    std::vector<std::string> unanswered;
 
     DeviceState();
 };

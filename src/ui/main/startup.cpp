@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "serial/bcport.h"
+#include "ui/backup/backup_window.h"
 #include "ui/controls/alerts.h"
 #include "ui/main/about_window.h"
 #include "ui/main/app_errors.h"
@@ -35,6 +36,7 @@ TForm1* CreateProgramWindows()
     windows.Form6 = new TForm6(link, form1);
     windows.Form7 = new TForm7(link, form1);
     form1->AttachWindows(windows);
+    AttachBackupWindow(*form1);
     return form1;
 }
 

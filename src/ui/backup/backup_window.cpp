@@ -1,0 +1,531 @@
+#include "ui/backup/backup_window.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTreeWidget>
+
+#include "protocol/settings_backup.h"
+#include "ui/backup/backup_session.h"
+#include "ui/controls/alerts.h"
+#include "ui/controls/geometry.h"
+#include "ui/main/main_window.h"
+#include "ui/main/rzk_link.h"
+#include "ui/main/wire_text.h"
+
+namespace rzk {
+
+namespace {
+
+constexpr int kWidth = 780;
+constexpr int kHeight = 560;
+const QString kFilter = QStringLiteral("Настройки РЗК (*.rzk);;Все файлы (*)");
+
+enum Column { kName = 0, kFileValue, kDeviceValue, kVerdict };
+
+QString Utf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString StateText(const SettingsGroup& group)
+{
+    QString text = Utf8(GroupStateTitle(group.state));
+    if (!group.answer.empty())
+        text += QStringLiteral(" (") + FromWire(group.answer) + QStringLiteral(")");
+    return text;
+}
+
+// A field's row title: its name, with the row number for repeated names.
+QString FieldTitle(const std::string& name, int occurrence, bool repeated)
+{
+    QString title = QString::fromStdString(name);
+    if (repeated)
+        title += QStringLiteral(" ") + QString::number(occurrence);
+    return title;
+}
+
+void MarkDifferent(QTreeWidgetItem* item)
+{
+    for (int c = 0; c < 4; ++c) {
+        item->setForeground(c, QColor(192, 0, 0));
+        item->setBackground(c, QColor(255, 236, 236));
+        QFont font = item->font(c);
+        font.setBold(true);
+        item->setFont(c, font);
+    }
+}
+
+}  // namespace
+
+TBackupWindow::TBackupWindow(RzkLink& link, QWidget* parent) : QDialog(parent), link_(link)
+{
+    setObjectName(QStringLiteral("FormBackup"));
+    setWindowTitle(QStringLiteral("Резервная копия настроек РЗК"));
+    setFixedSize(kWidth, kHeight);
+    QFont font(QStringLiteral("Verdana"));
+    font.setPixelSize(13);
+    setFont(font);
+
+    btnSave = Button(this, "btnSave", QStringLiteral("Сохранить настройки"), QRect(8, 8, 170, 28),
+                     QStringLiteral("Прочитать все группы настроек РЗК и сохранить их в файл"));
+    btnOpen = Button(this, "btnOpen", QStringLiteral("Открыть файл"), QRect(184, 8, 130, 28),
+                     QStringLiteral("Показать сохранённый файл настроек"));
+    btnCompare = Button(this, "btnCompare", QStringLiteral("Сравнить"), QRect(320, 8, 120, 28),
+                        QStringLiteral("Прочитать РЗК и показать, чем он отличается от файла"));
+    btnWrite = Button(this, "btnWrite", QStringLiteral("Записать выбранное"), QRect(446, 8, 170, 28),
+                      QStringLiteral("Записать в РЗК отмеченные группы из файла и прочитать их обратно"));
+    btnCancel = Button(this, "btnCancel", QStringLiteral("Отменить"), QRect(kWidth - 8 - 150, 8, 150, 28),
+                       QStringLiteral("Остановить чтение или запись после текущего обмена"));
+
+    fileLabel = Label(this, "fileLabel", QStringLiteral("Файл не открыт"), QRect(8, 44, kWidth - 16, 20));
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setGeometry(8, 70, 300, 20);
+    progressBar->setRange(0, static_cast<int>(kSettingsGroupCount));
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+    progressLabel = Label(this, "progressLabel", QString(), QRect(316, 70, kWidth - 324, 20));
+
+    groupTree = new QTreeWidget(this);
+    groupTree->setObjectName(QStringLiteral("groupTree"));
+    groupTree->setGeometry(8, 98, kWidth - 16, kHeight - 98 - 40);
+    groupTree->setColumnCount(4);
+    groupTree->setHeaderLabels({QStringLiteral("Группа / поле"), QStringLiteral("В файле"),
+                                QStringLiteral("В устройстве"), QStringLiteral("Итог")});
+    groupTree->setColumnWidth(kName, 200);
+    groupTree->setColumnWidth(kFileValue, 185);
+    groupTree->setColumnWidth(kDeviceValue, 185);
+    groupTree->header()->setStretchLastSection(true);
+    groupTree->setUniformRowHeights(true);
+    groupTree->setTextElideMode(Qt::ElideMiddle);
+
+    resultLabel = Label(this, "resultLabel", QString(), QRect(8, kHeight - 34, kWidth - 16, 26));
+    resultLabel->setWordWrap(true);
+
+    session_ = new TBackupSession(link_, this);
+    connect(session_, &TBackupSession::Progress, this, &TBackupWindow::OnProgress);
+    connect(session_, &TBackupSession::Finished, this, &TBackupWindow::OnFinished);
+    connect(&link_, &RzkLink::StateChanged, this, [this] { FollowState(); });
+    connect(groupTree, &QTreeWidget::itemChanged, this, [this] {
+        if (!filling_)
+            FollowState();
+    });
+    connect(btnSave, &QPushButton::clicked, this, &TBackupWindow::SaveClick);
+    connect(btnOpen, &QPushButton::clicked, this, &TBackupWindow::OpenClick);
+    connect(btnCompare, &QPushButton::clicked, this, &TBackupWindow::CompareClick);
+    connect(btnWrite, &QPushButton::clicked, this, &TBackupWindow::WriteClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TBackupWindow::CancelClick);
+
+    AskSavePath = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить настройки РЗК"),
+                                            QStringLiteral("настройки.rzk"), kFilter);
+    };
+    AskOpenPath = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Открыть файл настроек РЗК"), QString(), kFilter);
+    };
+    ShowGroups();
+    FollowState();
+}
+
+// ------------------------------------------------------------------ state
+
+void TBackupWindow::FollowState()
+{
+    const bool running = session_->Running();
+    const bool open = link_.State() != LinkState::Closed && link_.State() != LinkState::Lost;
+    btnSave->setEnabled(!running && open);
+    btnOpen->setEnabled(!running);
+    btnCompare->setEnabled(!running && open && file_.has_value());
+    btnWrite->setEnabled(!running && open && file_.has_value() && !TickedGroups().empty());
+    btnCancel->setEnabled(running);
+}
+
+void TBackupWindow::SetResult(const QString& text, bool error)
+{
+    resultLabel->setText(text);
+    QPalette palette = resultLabel->palette();
+    palette.setColor(QPalette::WindowText, error ? QColor(255, 0, 0) : QColor(0, 0, 255));
+    resultLabel->setPalette(palette);
+}
+
+void TBackupWindow::ShowFileLabel()
+{
+    if (!file_) {
+        fileLabel->setText(QStringLiteral("Файл не открыт"));
+        return;
+    }
+    QString text = QStringLiteral("Файл: ") + QFileInfo(filePath_).fileName();
+    if (!file_->saved.empty())
+        text += QStringLiteral(", сохранён ") + Utf8(file_->saved);
+    if (!file_->device.empty())
+        text += QStringLiteral(", устройство ") + FromWire(file_->device);
+    fileLabel->setText(text);
+    fileLabel->setToolTip(filePath_);
+}
+
+std::vector<SettingsGroupId> TBackupWindow::TickedGroups() const
+{
+    std::vector<SettingsGroupId> out;
+    for (const SettingsGroupId id : AllSettingsGroups()) {
+        const QTreeWidgetItem* item = GroupItem(id);
+        if (item && (item->flags() & Qt::ItemIsUserCheckable) && item->checkState(kName) == Qt::Checked)
+            out.push_back(id);
+    }
+    return out;
+}
+
+void TBackupWindow::SetTicked(SettingsGroupId id, bool ticked)
+{
+    if (QTreeWidgetItem* item = GroupItem(id); item && (item->flags() & Qt::ItemIsUserCheckable))
+        item->setCheckState(kName, ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+QTreeWidgetItem* TBackupWindow::GroupItem(SettingsGroupId id) const
+{
+    const int index = static_cast<int>(id);
+    return index < groupTree->topLevelItemCount() ? groupTree->topLevelItem(index) : nullptr;
+}
+
+// --------------------------------------------------------------- the tree
+
+void TBackupWindow::ShowGroups()
+{
+    const std::vector<SettingsGroupId> ticked = TickedGroups();
+    const std::vector<GroupWriteResult>& results = results_;
+    filling_ = true;
+    groupTree->clear();
+    for (const SettingsGroupId id : AllSettingsGroups()) {
+        const SettingsGroup* saved = file_ ? &file_->Group(id) : nullptr;
+        const SettingsGroup* device = device_ ? &device_->Group(id) : nullptr;
+        const GroupWriteResult* result = nullptr;
+        for (const auto& r : results)
+            if (r.id == id)
+                result = &r;
+
+        auto* item = new QTreeWidgetItem(groupTree);
+        item->setText(kName, Utf8(SettingsGroupTitle(id)));
+        item->setToolTip(kName, QStringLiteral("[") + Utf8(SettingsGroupSection(id)) + QStringLiteral("]"));
+        if (saved)
+            item->setText(kFileValue, StateText(*saved));
+        if (device)
+            item->setText(kDeviceValue, StateText(*device));
+        if (saved && saved->state == GroupState::Read) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            const bool on = std::find(ticked.begin(), ticked.end(), id) != ticked.end();
+            item->setCheckState(kName, on ? Qt::Checked : Qt::Unchecked);
+        }
+
+        // The fields of both sides, the saved order first.
+        std::vector<FieldDifference> differences;
+        const bool compared = saved && device && saved->state == GroupState::Read && device->state == GroupState::Read;
+        if (compared)
+            differences = CompareGroups(*saved, *device);
+        const SettingsGroup empty;
+        const SettingsGroup& a = saved && saved->state == GroupState::Read ? *saved : empty;
+        const SettingsGroup& b = device && device->state == GroupState::Read ? *device : empty;
+        // Rows: every field of the file (equal ones included), then those
+        // only the device has.
+        std::vector<FieldDifference> rows;
+        for (const auto& f : CompareGroups(a, SettingsGroup{})) {
+            const std::string* other = b.Field(f.name, f.occurrence);
+            rows.push_back({f.name, f.occurrence, f.first, other ? std::optional<std::string>(*other) : std::nullopt});
+        }
+        for (const auto& d : CompareGroups(a, b))
+            if (!d.first)
+                rows.push_back(d);
+        const auto& kinds = SettingsGroupFields(id);
+        for (const auto& row : rows) {
+            const bool repeated = std::any_of(kinds.begin(), kinds.end(), [&](const SettingsFieldSpec& k) {
+                return k.name == row.name && k.maxCount > 1;
+            });
+            auto* child = new QTreeWidgetItem(item);
+            child->setText(kName, FieldTitle(row.name, row.occurrence, repeated));
+            if (row.first)
+                child->setText(kFileValue, FromWire(*row.first));
+            if (row.second)
+                child->setText(kDeviceValue, FromWire(*row.second));
+            const bool differs = compared && std::any_of(differences.begin(), differences.end(), [&](const auto& d) {
+                                     return d.name == row.name && d.occurrence == row.occurrence;
+                                 });
+            if (differs) {
+                child->setText(kVerdict, QStringLiteral("отличается"));
+                MarkDifferent(child);
+            }
+            for (int c = kFileValue; c <= kDeviceValue; ++c)
+                child->setToolTip(c, child->text(c));
+        }
+
+        QString verdict;
+        if (result) {
+            verdict = OutcomeText(*result);
+            if (result->outcome != GroupWriteResult::Outcome::Written)
+                MarkDifferent(item);
+            if (result->outcome != GroupWriteResult::Outcome::Written &&
+                result->outcome != GroupWriteResult::Outcome::Cancelled)
+                item->setExpanded(true);
+        } else if (compared) {
+            verdict = differences.empty() ? QStringLiteral("совпадает")
+                                          : QStringLiteral("отличается полей: %1").arg(differences.size());
+            if (!differences.empty())
+                MarkDifferent(item);
+        } else if (saved && device) {
+            verdict = QStringLiteral("не сравнить");
+        }
+        item->setText(kVerdict, verdict);
+        item->setToolTip(kVerdict, verdict);
+        if (compared && !differences.empty())
+            item->setExpanded(true);
+    }
+    filling_ = false;
+    FollowState();
+}
+
+// ---------------------------------------------------------------- actions
+
+void TBackupWindow::SaveClick()
+{
+    if (session_->Running())
+        return;
+    const QString path = AskSavePath ? AskSavePath() : QString();
+    if (path.isEmpty())
+        return;
+    savePath_ = path;
+    results_.clear();
+    job_ = Job::Save;
+    SetResult(QStringLiteral("Чтение настроек РЗК..."), false);
+    if (!session_->StartRead())
+        job_ = Job::None;
+    FollowState();
+}
+
+void TBackupWindow::OpenClick()
+{
+    if (session_->Running())
+        return;
+    const QString path = AskOpenPath ? AskOpenPath() : QString();
+    if (!path.isEmpty())
+        OpenFile(path);
+}
+
+bool TBackupWindow::OpenFile(const QString& path)
+{
+    QFile file(path);
+    QString error;
+    std::optional<SettingsSnapshot> loaded;
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Не удалось открыть файл %1: %2").arg(QFileInfo(path).fileName(), file.errorString());
+    } else {
+        const QByteArray bytes = file.readAll();
+        const SettingsFileResult result = ParseSettingsFile(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), Windows1251Charset());
+        if (result.snapshot)
+            loaded = result.snapshot;
+        else
+            error = QStringLiteral("Файл %1 не прочитан. ").arg(QFileInfo(path).fileName()) +
+                    QString::fromStdString(result.error);
+    }
+    // A file that cannot be used leaves nothing to write from.
+    file_ = loaded;
+    filePath_ = loaded ? path : QString();
+    device_.reset();
+    results_.clear();
+    ShowFileLabel();
+    ShowGroups();
+    if (!loaded) {
+        SetResult(error, true);
+        Alerts::InputError(error, this);
+        return false;
+    }
+    SetResult(QStringLiteral("Файл открыт. Нажмите «Сравнить», чтобы сравнить его с РЗК."), false);
+    return true;
+}
+
+void TBackupWindow::CompareClick()
+{
+    if (session_->Running() || !file_)
+        return;
+    results_.clear();
+    job_ = Job::Compare;
+    SetResult(QStringLiteral("Чтение настроек РЗК для сравнения..."), false);
+    if (!session_->StartRead())
+        job_ = Job::None;
+    FollowState();
+}
+
+void TBackupWindow::WriteClick()
+{
+    const std::vector<SettingsGroupId> groups = TickedGroups();
+    if (session_->Running() || !file_ || groups.empty())
+        return;
+    job_ = Job::Write;
+    SetResult(QStringLiteral("Запись отмеченных групп..."), false);
+    if (!session_->StartWrite(*file_, groups))
+        job_ = Job::None;
+    FollowState();
+}
+
+void TBackupWindow::CancelClick()
+{
+    session_->Cancel();
+}
+
+void TBackupWindow::OnProgress(int index, int count, SettingsGroupId group)
+{
+    progressBar->setRange(0, count);
+    progressBar->setValue(index - 1);
+    const QString verb = job_ == Job::Write ? QStringLiteral("Запись") : QStringLiteral("Чтение");
+    progressLabel->setText(QStringLiteral("%1: группа %2 из %3 — %4")
+                               .arg(verb)
+                               .arg(index)
+                               .arg(count)
+                               .arg(Utf8(SettingsGroupTitle(group))));
+    FollowState();
+}
+
+void TBackupWindow::OnFinished()
+{
+    const Job job = job_;
+    job_ = Job::None;
+    if (!session_->Cancelled() && session_->StopReason().isEmpty())
+        progressBar->setValue(progressBar->maximum());
+    progressLabel->setText(session_->Cancelled() ? QStringLiteral("Отменено") : QString());
+    switch (job) {
+    case Job::Save:
+        FinishSave();
+        break;
+    case Job::Compare:
+        FinishCompare();
+        break;
+    case Job::Write:
+        FinishWrite();
+        break;
+    case Job::None:
+        break;
+    }
+    FollowState();
+}
+
+void TBackupWindow::FinishSave()
+{
+    if (session_->Cancelled() || !session_->StopReason().isEmpty()) {
+        SetResult(session_->Cancelled() ? QStringLiteral("Сохранение отменено: файл не записан.")
+                                        : QStringLiteral("Чтение прервано (") + session_->StopReason() +
+                                              QStringLiteral("): файл не записан."),
+                  true);
+        return;
+    }
+    const SettingsSnapshot& snapshot = session_->Snapshot();
+    const std::string text = WriteSettingsFile(snapshot, Windows1251Charset());
+    QSaveFile file(savePath_);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        const QString error =
+            QStringLiteral("Не удалось записать файл %1: %2").arg(QFileInfo(savePath_).fileName(), file.errorString());
+        SetResult(error, true);
+        Alerts::InputError(error, this);
+        return;
+    }
+    file_ = snapshot;
+    filePath_ = savePath_;
+    device_.reset();
+    ShowFileLabel();
+    ShowGroups();
+    int unread = 0;
+    for (const auto& group : snapshot.groups)
+        unread += group.state != GroupState::Read;
+    SetResult(unread == 0
+                  ? QStringLiteral("Настройки сохранены в файл %1.").arg(QFileInfo(savePath_).fileName())
+                  : QStringLiteral("Настройки сохранены в файл %1; групп без данных: %2 (см. столбец «В файле»).")
+                        .arg(QFileInfo(savePath_).fileName())
+                        .arg(unread),
+              unread != 0);
+}
+
+void TBackupWindow::FinishCompare()
+{
+    device_ = session_->Snapshot();
+    ShowGroups();
+    if (session_->Cancelled() || !session_->StopReason().isEmpty()) {
+        SetResult(session_->Cancelled() ? QStringLiteral("Сравнение отменено: показано то, что успели прочитать.")
+                                        : QStringLiteral("Чтение прервано: ") + session_->StopReason() + '.',
+                  true);
+        return;
+    }
+    int different = 0;
+    for (const SettingsGroupId id : AllSettingsGroups()) {
+        const SettingsGroup& a = file_->Group(id);
+        const SettingsGroup& b = device_->Group(id);
+        const bool differs = a.state == GroupState::Read && b.state == GroupState::Read && !CompareGroups(a, b).empty();
+        different += differs;
+        // The groups that differ are offered for writing.
+        SetTicked(id, differs);
+    }
+    SetResult(different == 0
+                  ? QStringLiteral("РЗК совпадает с файлом во всех прочитанных группах.")
+                  : QStringLiteral("Групп, отличающихся от файла: %1. Они отмечены для записи.").arg(different),
+              false);
+}
+
+void TBackupWindow::FinishWrite()
+{
+    const auto& results = session_->WriteResults();
+    results_ = results;
+    // What the device holds now: the groups as read back.
+    if (!device_)
+        device_.emplace();
+    for (const auto& r : results)
+        if (r.outcome != GroupWriteResult::Outcome::Cancelled && r.outcome != GroupWriteResult::Outcome::NotWritable)
+            device_->Group(r.id) = r.readBack;
+    ShowGroups();
+    int written = 0;
+    int failed = 0;
+    for (const auto& r : results) {
+        if (r.outcome == GroupWriteResult::Outcome::Written)
+            ++written;
+        else
+            ++failed;
+        SetTicked(r.id, r.outcome != GroupWriteResult::Outcome::Written);
+    }
+    QString text = QStringLiteral("Записано и подтверждено чтением групп: %1 из %2.")
+                       .arg(written)
+                       .arg(static_cast<int>(results.size()));
+    if (!session_->StopReason().isEmpty())
+        text += QStringLiteral(" Запись прервана: ") + session_->StopReason() + '.';
+    else if (session_->Cancelled())
+        text += QStringLiteral(" Запись отменена.");
+    SetResult(text, failed != 0);
+}
+
+// ---------------------------------------------------------------- closing
+
+void TBackupWindow::closeEvent(QCloseEvent* event)
+{
+    session_->Cancel();
+    QDialog::closeEvent(event);
+}
+
+void TBackupWindow::reject()
+{
+    session_->Cancel();
+    QDialog::reject();
+}
+
+TBackupWindow* AttachBackupWindow(TForm1& form)
+{
+    auto* window = new TBackupWindow(form.Link(), &form);
+    QAction* action = form.ServiceMenu()->addAction(QStringLiteral("Резервная копия настроек..."));
+    action->setObjectName(QStringLiteral("actionSettingsBackup"));
+    QObject::connect(action, &QAction::triggered, window, [window] { window->exec(); });
+    return window;
+}
+
+}  // namespace rzk
