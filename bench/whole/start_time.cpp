@@ -23,10 +23,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -99,8 +99,7 @@ std::string WindowTitle(Display* dpy, Window w)
     unsigned long count, after;
     unsigned char* data = nullptr;
     std::string title;
-    if (XGetWindowProperty(dpy, w, nameAtom, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(dpy, w, nameAtom, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
         data)
         title.assign(reinterpret_cast<char*>(data), count);
     if (data)
