@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QTranslator>
 
+#include <cstdio>
 #include <memory>
 
 #include "serial/bcport.h"
@@ -44,7 +45,9 @@ bool InstallQtTranslation(const QString& extraFolder)
 {
     auto* translator = new QTranslator(QCoreApplication::instance());
     const QLocale russian(QLocale::Russian, QLocale::Russia);
-    for (const QString& folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath), extraFolder}) {
+    // An installed program (bin/ beside share/) also looks in its own prefix.
+    const QString besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/qt6/translations");
+    for (const QString& folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath), besideProgram, extraFolder}) {
         if (!folder.isEmpty() && translator->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
             QCoreApplication::installTranslator(translator);
             return true;
@@ -59,7 +62,9 @@ int RunProgram(int argc, char** argv)
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ПрогРЗК 1.14"));
     // Every text the user sees is Russian, the toolkit's own included.
-    InstallQtTranslation(QStringLiteral("/usr/share/qt6/translations"));
+    if (!InstallQtTranslation(QStringLiteral("/usr/share/qt6/translations")))
+        std::fprintf(stderr, "progrzk: не найден русский перевод Qt (qtbase_ru.qm); "
+                             "установите пакет qt6-translations-l10n\n");
     // An exception raised by a port handler reaches the same error box.
     SetPortErrorReporter([](const std::string& message) { Alerts::ApplicationError(QString::fromUtf8(message)); });
 

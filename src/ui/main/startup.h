@@ -16,8 +16,9 @@ TForm1* CreateProgramWindows();
 
 // Installs Qt's own Russian translation (the texts of message-box buttons and
 // edit menus) into the application. Looks in Qt's translations folder, then
-// in the given folder (empty: none); false when no translation was found,
-// and the program goes on in the toolkit's own words.
+// in share/qt6/translations beside the program's bin/ folder, then in the
+// given folder (empty: none); false when no translation was found, and the
+// program goes on in the toolkit's own words (and says so on its error output).
 bool InstallQtTranslation(const QString& extraFolder = QString());
 
 // Creates the application and every window, shows the main window and runs
