@@ -45,11 +45,12 @@ for ((round = 0; round <= runs; round++)); do
 done
 
 med() { awk -v n="$1" -v c="$2" '$1 == n { print $c }' "$results" | median; }
-printf '\n%-9s %10s %11s %7s %8s %8s %8s   (medians of %d runs)\n' program mapped_ms painted_ms CPU_ms RSS_kB \
-    anon_kB PSS_kB "$runs"
+least() { awk -v n="$1" -v c="$2" '$1 == n { print $c }' "$results" | sort -g | head -n 1; }
+printf '\n%-9s %10s %11s %7s %8s %8s %8s %12s   (medians of %d runs; the last: the best run)\n' program mapped_ms \
+    painted_ms CPU_ms RSS_kB anon_kB PSS_kB best_painted "$runs"
 for name in "${names[@]}"; do
-    printf '%-9s %10.1f %11.1f %7.1f %8.0f %8.0f %8.0f\n' "$name" "$(med "$name" 2)" "$(med "$name" 3)" \
-        "$(med "$name" 4)" "$(med "$name" 5)" "$(med "$name" 6)" "$(med "$name" 7)"
+    printf '%-9s %10.1f %11.1f %7.1f %8.0f %8.0f %8.0f %12.1f\n' "$name" "$(med "$name" 2)" "$(med "$name" 3)" \
+        "$(med "$name" 4)" "$(med "$name" 5)" "$(med "$name" 6)" "$(med "$name" 7)" "$(least "$name" 3)"
 done
 echo
 for name in progrzk text cutecom; do
