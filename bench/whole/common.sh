@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared pieces of the whole-program benchmarks (sourced, not run): a virtual
 # display, the simulator on a named link, the program started and driven with
 # xdotool, and the figures read from /proc.
@@ -10,6 +11,7 @@ BENCH_DISPLAY=${BENCH_DISPLAY:-:99}
 BENCH_LINK=${BENCH_LINK:-/dev/ttyRZKSIM-bench}
 BENCH_NICE=${BENCH_NICE:--10}
 MAIN_TITLE="ПрогРЗК 1.14"
+# shellcheck disable=SC2034  # used by soak.sh
 TEST_TITLE="Тест РЗК65"
 bench_pids=()
 
@@ -36,7 +38,7 @@ start_display()
         return
     fi
     nice -n "$BENCH_NICE" Xvfb "$DISPLAY" -screen 0 1280x800x24 -br -noreset -nolisten tcp >/dev/null 2>&1 &
-    bench_pids+=($!)
+    bench_pids+=("$!")
     local _
     for _ in $(seq 100); do
         xdpyinfo >/dev/null 2>&1 && return
@@ -53,7 +55,7 @@ start_sim()
     out=$(mktemp)
     "$BUILD_DIR/rzk-sim" --link "$BENCH_LINK" "$@" >"$out" &
     sim_pid=$!
-    bench_pids+=($sim_pid)
+    bench_pids+=("$sim_pid")
     local _
     for _ in $(seq 100); do
         [ -s "$out" ] && [ -e "$BENCH_LINK" ] && { rm -f "$out"; return; }
@@ -89,7 +91,7 @@ start_program_connected()
 {
     "$BUILD_DIR/progrzk" >/dev/null 2>&1 &
     prog_pid=$!
-    bench_pids+=($prog_pid)
+    bench_pids+=("$prog_pid")
     main_win=$(window_id "$MAIN_TITLE")
     sleep 0.5
     # The port box's edit (group "Порт" at 8,36; box at 8,28 inside it) and "Пуск".
@@ -97,10 +99,12 @@ start_program_connected()
     xdotool key --clearmodifiers ctrl+a
     xdotool type --delay 5 "$BENCH_LINK"
     click_at "$main_win" 168 76
-    local pts _
+    local pts fd _
     pts=$(readlink -f "$BENCH_LINK")
     for _ in $(seq 50); do
-        ls -l /proc/"$prog_pid"/fd 2>/dev/null | grep -q -- "-> $pts\$" && { sleep 1; return; }
+        for fd in /proc/"$prog_pid"/fd/*; do
+            [ "$(readlink "$fd")" = "$pts" ] && { sleep 1; return; }
+        done
         sleep 0.1
     done
     die "the program did not open $BENCH_LINK ($pts)"

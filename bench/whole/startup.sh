@@ -18,26 +18,27 @@ cd "$(dirname "$0")/../.."
 . bench/whole/common.sh
 runs=${1:-9}
 helper=$BUILD_DIR/bench/whole/bench_start_time
-[ -x "$helper" ] && [ -x "$BUILD_DIR/bench/whole/bench_empty_window" ] && [ -x "$BUILD_DIR/progrzk" ] ||
+if ! [ -x "$helper" ] || ! [ -x "$BUILD_DIR/bench/whole/bench_empty_window" ] || ! [ -x "$BUILD_DIR/progrzk" ]; then
     die "build first: RZK_CMAKE_ARGS=-DRZK_BUILD_BENCH=ON BUILD_DIR=$BUILD_DIR scripts/build progrzk rzk-sim bench_start_time bench_empty_window"
+fi
 command -v cutecom >/dev/null || die "CuteCom is missing: scripts/install-deps --bench"
 trap bench_cleanup EXIT
 start_display
 start_sim
 
 names=(progrzk empty text cutecom)
-declare -A cmd=(
-    [progrzk]="$BUILD_DIR/progrzk"
-    [empty]="$BUILD_DIR/bench/whole/bench_empty_window"
-    [text]="$BUILD_DIR/bench/whole/bench_empty_window --text"
-    [cutecom]="cutecom"
-)
 results=$(mktemp)
 trap 'rm -f "$results"; bench_cleanup' EXIT
 for ((round = 0; round <= runs; round++)); do
     for ((k = 0; k < ${#names[@]}; k++)); do
         name=${names[(round + k) % ${#names[@]}]}
-        line=$(nice -n "$BENCH_NICE" "$helper" -- ${cmd[$name]}) || die "$name: no window"
+        case $name in
+            progrzk) run=("$BUILD_DIR/progrzk") ;;
+            empty) run=("$BUILD_DIR/bench/whole/bench_empty_window") ;;
+            text) run=("$BUILD_DIR/bench/whole/bench_empty_window" --text) ;;
+            cutecom) run=(cutecom) ;;
+        esac
+        line=$(nice -n "$BENCH_NICE" "$helper" -- "${run[@]}") || die "$name: no window"
         [ "$round" -eq 0 ] && continue  # warm-up
         echo "$name $line" >>"$results"
         log "run $round $name: $line"
