@@ -217,6 +217,8 @@ void TBackupWindow::ShowGroups()
             item->setText(kFileValue, StateText(*saved));
         if (device)
             item->setText(kDeviceValue, StateText(*device));
+        // Only a group the file holds can be ticked for writing.
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         if (saved && saved->state == GroupState::Read) {
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             const bool on = std::find(ticked.begin(), ticked.end(), id) != ticked.end();

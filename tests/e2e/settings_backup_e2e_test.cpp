@@ -1,0 +1,238 @@
+// The settings backup against the simulated device: a full copy saved to a
+// file, the device changed behind the program's back, the comparison showing
+// where, the ticked groups written and read back equal; refused and
+// unanswered groups recorded as such; a copy cancelled part-way; a broken
+// file refused with nothing written. No window's controls change meanwhile.
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTreeWidget>
+
+#include "e2e/program_fixture.h"
+#include "protocol/settings_backup.h"
+#include "ui/backup/backup_session.h"
+#include "ui/backup/backup_window.h"
+#include "ui/main/wire_text.h"
+#include "ui/settings/ftp/ftp_window.h"
+
+namespace rzk::e2e {
+namespace {
+
+using Id = SettingsGroupId;
+using Outcome = GroupWriteResult::Outcome;
+
+class SettingsBackupTest : public ProgramTest {
+protected:
+    void ConnectAndOpen()
+    {
+        Connect();
+        ASSERT_FALSE(HasFatalFailure());
+        window_ = form_->findChild<TBackupWindow*>(QStringLiteral("FormBackup"));
+        ASSERT_NE(window_, nullptr);
+        window_->AskSavePath = [this] { return path_; };
+        window_->AskOpenPath = [this] { return path_; };
+        window_->show();
+    }
+
+    bool WaitForSession(int ms = 60000)
+    {
+        return QTest::qWaitFor([&] { return !window_->Session().Running(); }, ms);
+    }
+
+    void Press(QPushButton* button)
+    {
+        ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(WaitForSession()) << Commands();
+    }
+
+    SettingsSnapshot SavedFile() const
+    {
+        QFile file(path_);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const auto parsed = ParseSettingsFile(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), Windows1251Charset());
+        EXPECT_TRUE(parsed.snapshot) << parsed.error;
+        return parsed.snapshot ? *parsed.snapshot : SettingsSnapshot();
+    }
+
+    QString Verdict(Id id) const { return window_->GroupItem(id)->text(3); }
+
+    QString path_ = dir_.filePath(QStringLiteral("настройки.rzk"));
+    TBackupWindow* window_ = nullptr;
+};
+
+TEST_F(SettingsBackupTest, BackUpChangeCompareWriteSelectedAndReadBackEqual)
+{
+    ConnectAndOpen();
+    ASSERT_FALSE(HasFatalFailure());
+    const sim::DeviceState original = sim_->State();
+    const int activeWindow = form_->Link().Shared().activeWindow;
+    const auto logLines = Log().size();
+
+    Press(window_->btnSave);
+    const SettingsSnapshot saved = SavedFile();
+    for (const Id id : AllSettingsGroups())
+        EXPECT_EQ(saved.Group(id).state, GroupState::Read) << SettingsGroupSection(id);
+    EXPECT_EQ(saved.device, "RZK65 v3.05 MERAN");
+    EXPECT_EQ(*saved.Group(Id::Water).Field("levels"), "50;00;100;400;00;450");
+    EXPECT_EQ(*saved.Group(Id::Drainage).Field("level", 2), "150;450");
+    EXPECT_EQ(*saved.Group(Id::SensorCalibration).Field("3"), "01.000");
+    EXPECT_EQ(window_->progressBar->value(), window_->progressBar->maximum());
+    // The windows saw none of it: the FTP window was never read, and the
+    // replies went to the backup alone.
+    EXPECT_TRUE(FindIn<QLineEdit>(form_->AttachedWindows().NaFTP, "sEdit3")->text().isEmpty());
+    EXPECT_EQ(form_->Link().Shared().activeWindow, activeWindow);
+    EXPECT_EQ(Log().size(), logLines) << LogText();  // no "Версия", no telephone parse, no log at all
+
+    // Changed on the device behind the program's back.
+    sim_->Update([](sim::DeviceState& s) {
+        s.mode = '2';
+        s.blocks["water"] = "<type>skv\r<mode>double\r<strag>3\r<sms>1,2\r<levels>50;00;100;400;00;450\r<rot>1\r";
+        s.allowedCommands[1] = "STATUS";
+        s.calibration[0] = "01.500";
+    });
+    Press(window_->btnCompare);
+    for (const Id id : {Id::Mode, Id::Water, Id::AllowedCommands, Id::SensorCalibration})
+        EXPECT_EQ(Verdict(id), QStringLiteral("отличается полей: %1").arg(id == Id::Water ? 3 : 1))
+            << SettingsGroupSection(id);
+    EXPECT_EQ(Verdict(Id::Ftp), QStringLiteral("совпадает"));
+    EXPECT_EQ(window_->TickedGroups(),
+              (std::vector<Id>{Id::Mode, Id::Water, Id::AllowedCommands, Id::SensorCalibration}));
+    // Field by field: the water block's "mode" row shows both values.
+    QTreeWidgetItem* water = window_->GroupItem(Id::Water);
+    QTreeWidgetItem* modeRow = nullptr;
+    for (int i = 0; i < water->childCount(); ++i)
+        if (water->child(i)->text(0) == QStringLiteral("mode"))
+            modeRow = water->child(i);
+    ASSERT_NE(modeRow, nullptr);
+    EXPECT_EQ(modeRow->text(1), QStringLiteral("single"));
+    EXPECT_EQ(modeRow->text(2), QStringLiteral("double"));
+    EXPECT_EQ(modeRow->text(3), QStringLiteral("отличается"));
+
+    const auto before = sim_->CommandLog().size();
+    Press(window_->btnWrite);
+    const auto& results = window_->Session().WriteResults();
+    ASSERT_EQ(results.size(), 4u);
+    for (const auto& r : results)
+        EXPECT_EQ(r.outcome, Outcome::Written) << SettingsGroupSection(r.id) << " " << OutcomeText(r).toStdString();
+    const sim::DeviceState now = sim_->State();
+    EXPECT_EQ(now.mode, original.mode);
+    EXPECT_EQ(now.blocks, original.blocks);
+    EXPECT_EQ(now.allowedCommands, original.allowedCommands);
+    EXPECT_EQ(now.calibration, original.calibration);
+    // Only the ticked groups were written: no FTP, phone or table write went out.
+    const auto log = sim_->CommandLog();
+    for (std::size_t i = before; i < log.size(); ++i) {
+        EXPECT_NE(log[i].rfind("!RZSF", 0), 0u) << log[i];
+        EXPECT_NE(log[i].rfind("!RZSC", 0), 0u) << log[i];
+        EXPECT_NE(log[i].rfind("!RZCF<ftp>", 0), 0u) << log[i];
+    }
+    EXPECT_EQ(Verdict(Id::Water), QStringLiteral("записано и прочитано обратно без расхождений"));
+}
+
+TEST_F(SettingsBackupTest, RefusedAndUnansweredGroupsAreRecordedAsSuch)
+{
+    ConnectAndOpen();
+    ASSERT_FALSE(HasFatalFailure());
+    sim_->Update([](sim::DeviceState& s) {
+        s.unanswered = {"!RZCf<brn>"};
+        s.blocks.erase("options");  // the device answers "Z" for a block it does not have
+    });
+    Press(window_->btnSave);
+    const SettingsSnapshot saved = SavedFile();
+    EXPECT_EQ(saved.Group(Id::Drainage).state, GroupState::NoAnswer);
+    EXPECT_TRUE(saved.Group(Id::Drainage).fields.empty());
+    EXPECT_EQ(saved.Group(Id::Options).state, GroupState::Refused);
+    EXPECT_EQ(saved.Group(Id::Options).answer, "$RZCZ");
+    EXPECT_EQ(saved.Group(Id::Water).state, GroupState::Read);  // the groups after went on
+    EXPECT_EQ(CommandCount("!RZCf<brn>"), 2);                   // asked once more, then recorded
+    EXPECT_EQ(window_->GroupItem(Id::Drainage)->text(1), QStringLiteral("нет ответа"));
+    // No late answer reached a window: nothing was logged as unanswered or broken.
+    EXPECT_EQ(LogLineCount(QStringLiteral("РЗК не ответил на команду"), kRed), 0) << LogText();
+
+    // A refused write is reported, never as written.
+    sim_->SetRefuseWrites(true);
+    window_->SetTicked(Id::Water, true);
+    window_->SetTicked(Id::Mode, true);
+    window_->SetTicked(Id::Drainage, true);  // not read: not offered
+    Press(window_->btnWrite);
+    const auto& results = window_->Session().WriteResults();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].id, Id::Mode);
+    EXPECT_EQ(results[0].outcome, Outcome::Refused);
+    EXPECT_EQ(results[0].answer, "$RZSZ");
+    EXPECT_EQ(results[1].outcome, Outcome::Refused);
+    EXPECT_EQ(results[1].answer, "$RZCFN");
+    EXPECT_EQ(Verdict(Id::Water), QStringLiteral("отказ устройства, группа не записана"));
+}
+
+TEST_F(SettingsBackupTest, ACopyCancelledPartWayWritesNoFileAndStops)
+{
+    ConnectAndOpen();
+    ASSERT_FALSE(HasFatalFailure());
+    QObject::connect(&window_->Session(), &TBackupSession::Progress, window_, [this](int index, int, Id) {
+        if (index == 4)
+            window_->CancelClick();
+    });
+    QTest::mouseClick(window_->btnSave, Qt::LeftButton);
+    EXPECT_TRUE(window_->btnCancel->isEnabled());
+    ASSERT_TRUE(WaitForSession());
+    const auto sent = sim_->CommandLog().size();
+    QTest::qWait(400);
+    EXPECT_EQ(sim_->CommandLog().size(), sent);  // nothing more went out
+    EXPECT_FALSE(QFile::exists(path_));
+    const SettingsSnapshot& read = window_->Session().Snapshot();
+    EXPECT_EQ(read.Group(Id::DeviceTable).state, GroupState::Read);
+    EXPECT_EQ(read.Group(Id::Ftp).state, GroupState::NotRead);
+    EXPECT_EQ(read.Group(Id::SensorCalibration).state, GroupState::NotRead);
+    EXPECT_EQ(window_->resultLabel->text(), QStringLiteral("Сохранение отменено: файл не записан."));
+    EXPECT_EQ(form_->Link().State(), LinkState::Idle);
+}
+
+TEST_F(SettingsBackupTest, ABrokenFileIsRefusedAndNothingIsWritten)
+{
+    ConnectAndOpen();
+    ASSERT_FALSE(HasFatalFailure());
+    Press(window_->btnSave);
+    QFile file(path_);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    // Saved again by an editor in Windows-1251.
+    text.replace(QByteArray("ПрогРЗК 1.14"), QByteArray("\xCF\xF0\xEE\xE3\xD0\xC7\xCA 1.14"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+
+    alerts_.Clear();
+    const auto before = sim_->CommandLog().size();
+    QTest::mouseClick(window_->btnOpen, Qt::LeftButton);
+    ASSERT_EQ(alerts_.All().size(), 1);
+    EXPECT_TRUE(alerts_.Last().contains(QStringLiteral("не в кодировке UTF-8"))) << alerts_.Last().toStdString();
+    EXPECT_FALSE(window_->File().has_value());
+    EXPECT_FALSE(window_->btnWrite->isEnabled());
+    EXPECT_FALSE(window_->btnCompare->isEnabled());
+    window_->WriteClick();
+    QTest::qWait(300);
+    EXPECT_EQ(sim_->CommandLog().size(), before);
+}
+
+TEST_F(SettingsBackupTest, TheServiceMenuOpensTheWindow)
+{
+    QAction* action = form_->ServiceMenu()->findChild<QAction*>(QStringLiteral("actionSettingsBackup"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QStringLiteral("Резервная копия настроек..."));
+    auto* window = form_->findChild<TBackupWindow*>(QStringLiteral("FormBackup"));
+    ASSERT_NE(window, nullptr);
+    bool shown = false;
+    QTimer::singleShot(0, window, [&] { shown = window->isVisible(); });
+    QTimer::singleShot(0, window, [window] { window->done(0); });
+    action->trigger();
+    EXPECT_TRUE(shown);
+}
+
+}  // namespace
+}  // namespace rzk::e2e
