@@ -96,7 +96,7 @@ TEST_F(SettingsBackupTest, BackUpChangeCompareWriteSelectedAndReadBackEqual)
     });
     Press(window_->btnCompare);
     for (const Id id : {Id::Mode, Id::Water, Id::AllowedCommands, Id::SensorCalibration})
-        EXPECT_EQ(Verdict(id), QStringLiteral("отличается полей: %1").arg(id == Id::Water ? 3 : 1))
+        EXPECT_EQ(Verdict(id), QStringLiteral("отличается, полей: %1").arg(id == Id::Water ? 3 : 1))
             << SettingsGroupSection(id);
     EXPECT_EQ(Verdict(Id::Ftp), QStringLiteral("совпадает"));
     EXPECT_EQ(window_->TickedGroups(),

@@ -52,13 +52,15 @@ QString FieldTitle(const std::string& name, int occurrence, bool repeated)
     return title;
 }
 
+// A group's row in bold; a field's row in plain weight, so its whole value fits.
 void MarkDifferent(QTreeWidgetItem* item)
 {
+    const bool bold = item->parent() == nullptr;
     for (int c = 0; c < 4; ++c) {
         item->setForeground(c, QColor(192, 0, 0));
         item->setBackground(c, QColor(255, 236, 236));
         QFont font = item->font(c);
-        font.setBold(true);
+        font.setBold(bold);
         item->setFont(c, font);
     }
 }
@@ -100,9 +102,9 @@ TBackupWindow::TBackupWindow(RzkLink& link, QWidget* parent) : QDialog(parent), 
     groupTree->setColumnCount(4);
     groupTree->setHeaderLabels({QStringLiteral("Группа / поле"), QStringLiteral("В файле"),
                                 QStringLiteral("В устройстве"), QStringLiteral("Итог")});
-    groupTree->setColumnWidth(kName, 200);
-    groupTree->setColumnWidth(kFileValue, 185);
-    groupTree->setColumnWidth(kDeviceValue, 185);
+    groupTree->setColumnWidth(kName, 244);
+    groupTree->setColumnWidth(kFileValue, 164);
+    groupTree->setColumnWidth(kDeviceValue, 164);
     groupTree->header()->setStretchLastSection(true);
     groupTree->setUniformRowHeights(true);
     groupTree->setTextElideMode(Qt::ElideMiddle);
@@ -275,11 +277,15 @@ void TBackupWindow::ShowGroups()
                 item->setExpanded(true);
         } else if (compared) {
             verdict = differences.empty() ? QStringLiteral("совпадает")
-                                          : QStringLiteral("отличается полей: %1").arg(differences.size());
+                                          : QStringLiteral("отличается, полей: %1").arg(differences.size());
             if (!differences.empty())
                 MarkDifferent(item);
         } else if (saved && device) {
-            verdict = QStringLiteral("не сравнить");
+            // One side holds no values: nothing to compare, said with its reason.
+            const SettingsGroup& missing = saved->state != GroupState::Read ? *saved : *device;
+            verdict = verdict = QStringLiteral("не сравнить: ") + Utf8(GroupStateTitle(missing.state));
+            for (int c = 0; c < 4; ++c)
+                item->setForeground(c, QColor(176, 96, 0));
         }
         item->setText(kVerdict, verdict);
         item->setToolTip(kVerdict, verdict);
@@ -398,7 +404,12 @@ void TBackupWindow::OnFinished()
     job_ = Job::None;
     if (!session_->Cancelled() && session_->StopReason().isEmpty())
         progressBar->setValue(progressBar->maximum());
-    progressLabel->setText(session_->Cancelled() ? QStringLiteral("Отменено") : QString());
+    if (session_->Cancelled())
+        progressLabel->setText(QStringLiteral("Отменено"));
+    else if (!session_->StopReason().isEmpty())
+        progressLabel->setText(QStringLiteral("Прервано: ") + session_->StopReason());
+    else
+        progressLabel->setText(QStringLiteral("Готово: групп %1 из %1").arg(progressBar->maximum()));
     switch (job) {
     case Job::Save:
         FinishSave();
