@@ -17,10 +17,13 @@ LocalTime Clock::Now()
 {
     if (Source())
         return Source()();
-    const std::time_t now = std::time(nullptr);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
     std::tm tm{};
-    localtime_r(&now, &tm);
-    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    localtime_r(&now.tv_sec, &tm);
+    LocalTime t{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    t.millisecond = static_cast<int>(now.tv_nsec / 1'000'000);
+    return t;
 }
 
 void Clock::SetSource(std::function<LocalTime()> source)

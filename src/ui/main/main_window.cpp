@@ -21,6 +21,7 @@
 #include "ui/main/reply_router.h"
 #include "ui/main/rzk_link.h"
 #include "ui/main/wire_text.h"
+#include "ui/monitor/traffic_monitor.h"
 #include "ui/settings/allowed_commands/allowed_commands_window.h"
 #include "ui/settings/drainage/drainage_window.h"
 #include "ui/settings/ftp/ftp_window.h"
@@ -80,6 +81,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window)
     QPalette logPalette = sRichEdit1->palette();
     logPalette.setColor(QPalette::Base, Qt::white);
     sRichEdit1->setPalette(logPalette);
+    logMenu_ = new TLogPaneMenu(sRichEdit1, [] { return Clock::Now(); });
 
     sButton2 = Button(this, "sButton2", QStringLiteral("Прочитать данные"), QRect(8, 230, 417, 27),
                       QStringLiteral("Прочитать данные из РЗК"));
@@ -106,6 +108,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window)
 
 TForm1::~TForm1()
 {
+    delete trafficMonitor_;  // it detaches from the link, which goes before it
     // The port closes before the windows its replies reach go away.
     link_->SetReplyContext(nullptr);
     link_->ClosePort();
@@ -116,6 +119,8 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     if (windows_.NaFTP)
         windows_.NaFTP->hide();
+    if (trafficMonitor_)
+        trafficMonitor_->close();
     QWidget::closeEvent(event);
 }
 
@@ -179,6 +184,24 @@ void TForm1::BuildHeader()
     serviceMenu_ = new QMenu(serviceButton_);
     serviceMenu_->setObjectName(QStringLiteral("serviceMenu"));
     serviceButton_->setMenu(serviceMenu_);
+    QAction* monitor = serviceMenu_->addAction(QStringLiteral("Монитор обмена"));
+    monitor->setObjectName(QStringLiteral("trafficMonitorAction"));
+    monitor->setToolTip(QStringLiteral("Все команды и ответы по линии по мере обмена"));
+    connect(monitor, &QAction::triggered, this, &TForm1::ShowTrafficMonitor);
+}
+
+TTrafficMonitor* TForm1::TrafficMonitor() const
+{
+    return trafficMonitor_;
+}
+
+void TForm1::ShowTrafficMonitor()
+{
+    if (!trafficMonitor_)
+        trafficMonitor_ = new TTrafficMonitor(*link_, this);
+    trafficMonitor_->show();
+    trafficMonitor_->raise();
+    trafficMonitor_->activateWindow();
 }
 
 void TForm1::BuildWindowButtons()
@@ -227,7 +250,7 @@ void TForm1::FormCreate()
 
 void TForm1::AddLogLine(const QString& text, const QColor& color)
 {
-    AppendLogLine(sRichEdit1, text, color);
+    AppendLogLine(sRichEdit1, text, color, logMenu_->Prefix());
 }
 
 void TForm1::AddLog(const std::string& text, LogKind kind)

@@ -5,6 +5,7 @@
 // device table), owns the link and the reply router, and is the log target of
 // the replies.
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 #include <string>
@@ -34,6 +35,8 @@ class TForm4;
 class TForm5;
 class TForm6;
 class TForm7;
+class TLogPaneMenu;
+class TTrafficMonitor;
 
 // The colour of a log line of each kind: errors red, main-window
 // confirmations green, information and settings-window confirmations blue.
@@ -69,6 +72,12 @@ public:
     TDeviceTablePanel& DeviceTablePanel() { return *tablePanel_; }
     // The "Сервис" menu of the header; each tool adds its own actions.
     QMenu* ServiceMenu() { return serviceMenu_; }
+
+    // The log pane's context menu and its time-stamp option.
+    TLogPaneMenu& LogMenu() { return *logMenu_; }
+    // Opens the traffic monitor (created on demand; it goes when closed).
+    void ShowTrafficMonitor();
+    TTrafficMonitor* TrafficMonitor() const;
 
     void AddLogLine(const QString& text, const QColor& color);
     void ClearFields();
@@ -108,6 +117,8 @@ private:
 
     QWidget* sPanel1 = nullptr;  // header strip
     QTextEdit* sRichEdit1 = nullptr;
+    TLogPaneMenu* logMenu_ = nullptr;
+    QPointer<TTrafficMonitor> trafficMonitor_;
     QPushButton* sButton2 = nullptr;
     QPushButton* sButton16 = nullptr;
     QToolButton* sSpeedButton1 = nullptr;

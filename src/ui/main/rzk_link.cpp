@@ -95,7 +95,17 @@ void RzkLink::OpenPort(const std::string& port)
 void RzkLink::ClosePort()
 {
     BComPort1->Close();
+    DropUnfinishedReply();
     SetState(LinkState::Closed);
+}
+
+void RzkLink::DropUnfinishedReply()
+{
+    // What the closed port left in the receive buffer belongs to no reply
+    // that can still come: it must not be joined to the first reply of the
+    // next session, nor reported later as a broken reply.
+    Timer1->stop();
+    receiveBuffer_.clear();
 }
 
 void RzkLink::OnPortError(bool deviceLost)
@@ -110,6 +120,13 @@ void RzkLink::OnPortError(bool deviceLost)
             if (state_ == LinkState::Closed || state_ == LinkState::Lost)
                 return;
             BComPort1->Close();
+            // A reply that arrived whole before the loss is handled now, as
+            // the quiet interval would have; the beginning of one that the
+            // loss cut off is dropped: the loss is reported, not a broken reply.
+            if (Timer1->isActive() && ClassifyBuffer(receiveBuffer_) == BufferKind::Frame &&
+                VerifiedFrame(receiveBuffer_))
+                Timer1Timer();
+            DropUnfinishedReply();
             SetState(LinkState::Lost);
             emit PortLost();
         },
@@ -117,6 +134,11 @@ void RzkLink::OnPortError(bool deviceLost)
 }
 
 void RzkLink::SendCommand(const std::string& text)
+{
+    Send(text, SentKind::Command);
+}
+
+void RzkLink::Send(const std::string& text, SentKind kind)
 {
     if (!BComPort1->IsOpen())
         return;
@@ -128,6 +150,9 @@ void RzkLink::SendCommand(const std::string& text)
         StartWaiting(wire.size());
     }
     BComPort1->SendText(wire);
+    if (tap_)
+        tap_->TapSent(wire, kind);
+    emit Sent(wire);
 }
 
 bool RzkLink::BeginRequest(std::size_t commandBytes)
@@ -215,6 +240,8 @@ void RzkLink::BComPort1RxChar(TBComPort* sender, int count)
 {
     std::string received;
     sender->ReceiveText(received, count);
+    if (tap_)
+        tap_->TapReceived(received);
     AppendToBuffer(receiveBuffer_, received);
     Timer1->start();
 }
@@ -226,10 +253,13 @@ void RzkLink::Timer1Timer()
     // number) ends that step only: the buffer has been emptied before, so the
     // failed text never spoils the next reply.
     RunGuarded([this] {
-        switch (ClassifyBuffer(receiveBuffer_)) {
+        const BufferKind kind = ClassifyBuffer(receiveBuffer_);
+        if (tap_ && (kind == BufferKind::Probe || kind == BufferKind::Confirmation))
+            tap_->TapQuiet(receiveBuffer_, kind, false);
+        switch (kind) {
         case BufferKind::Probe:
             receiveBuffer_.clear();
-            SendCommand(std::string(kProbeAnswer));
+            Send(std::string(kProbeAnswer), SentKind::ProbeAnswer);
             break;
         case BufferKind::Confirmation:
             receiveBuffer_.clear();
@@ -261,6 +291,8 @@ void RzkLink::Timer1Timer()
 void RzkLink::DispatchBuffer(const std::string& buffer)
 {
     const std::optional<std::string> frame = VerifiedFrame(buffer);
+    if (tap_)
+        tap_->TapQuiet(buffer, BufferKind::Frame, frame.has_value());
     const bool pollAnswer = frame && IsPollAnswer(*frame);
     // The answer to a private request, or one that came after its time, goes
     // to its sender alone (a broken one as none).
@@ -307,7 +339,7 @@ void RzkLink::SendPollCommand(const std::string& text)
 {
     if (Contains(text, "#MRN"))
         pollSensorAnswerDue_ = true;
-    SendCommand(text);
+    Send(text, SentKind::Poll);
 }
 
 bool RzkLink::IsPollAnswer(const std::string& frame)

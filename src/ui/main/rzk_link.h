@@ -23,6 +23,7 @@
 
 #include "protocol/dispatch.h"
 #include "protocol/tagged_block.h"
+#include "ui/main/link_tap.h"
 
 class QTimer;
 
@@ -46,6 +47,11 @@ public:
     // Where verified replies go (HandleReply). Without a context replies are
     // verified and announced by ReplyReceived only.
     void SetReplyContext(ReplyContext* context) { context_ = context; }
+
+    // The traffic monitor's tap (nullptr: none). It sees every text written,
+    // every chunk received and what the quiet timer found.
+    void SetTap(LinkTap* tap) { tap_ = tap; }
+    LinkTap* Tap() const { return tap_; }
 
     // Opens BComPort1 on the given device (EComPort when it cannot) and closes
     // it; the state follows.
@@ -120,6 +126,9 @@ signals:
     void LogLine(const QString& text, rzk::LogKind kind);
     // A frame that passed its checksum test, just before its dispatch.
     void ReplyReceived(const std::string& frame);
+    // A text written to the port, as it went out (checksum and LF included):
+    // the commissioning record keeps the writes from these.
+    void Sent(const std::string& wire);
     void StateChanged(rzk::LinkState state);
     // The device went away while the port was open; the port is closed now.
     void PortLost();
@@ -127,13 +136,17 @@ signals:
 private:
     void SetState(LinkState state);
     void FinishPrivate(const std::optional<std::string>& frame);
+    void Send(const std::string& text, SentKind kind);
     void StartWaiting(std::size_t commandBytes);
     void DispatchBuffer(const std::string& buffer);
     bool IsPollAnswer(const std::string& frame);
     void HandleStatusReply(const std::string& frame);
     void OnPortError(bool deviceLost);
+    // Empties the receive buffer and stops the quiet timer (the port is closed).
+    void DropUnfinishedReply();
 
     ReplyContext* context_ = nullptr;
+    LinkTap* tap_ = nullptr;
     SharedSettings shared_;
     std::string receiveBuffer_;
     int initialRequestCounter_ = 0;

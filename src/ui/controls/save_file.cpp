@@ -1,0 +1,46 @@
+#include "ui/controls/save_file.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QSaveFile>
+
+#include "ui/controls/alerts.h"
+
+namespace rzk {
+
+namespace {
+SaveFileAnswer* g_answer = nullptr;
+}  // namespace
+
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggestedName)
+{
+    if (g_answer) {
+        ++g_answer->asked_;
+        g_answer->lastSuggestion_ = suggestedName;
+        return g_answer->path_;
+    }
+    return QFileDialog::getSaveFileName(parent, caption, QDir::home().filePath(suggestedName),
+                                        QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*)"));
+}
+
+bool SaveTextFile(const QString& path, const QString& text, QWidget* parent)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    Alerts::ApplicationError(QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, file.errorString()), parent);
+    return false;
+}
+
+SaveFileAnswer::SaveFileAnswer(QString path) : path_(std::move(path)), previous_(g_answer)
+{
+    g_answer = this;
+}
+
+SaveFileAnswer::~SaveFileAnswer()
+{
+    g_answer = previous_;
+}
+
+}  // namespace rzk

@@ -1,0 +1,40 @@
+#pragma once
+// Saving a text to a file the user chooses. The question goes through one
+// place, so tests install the answer (SaveFileAnswer) and no test waits on
+// a modal dialog.
+#include <QString>
+
+class QWidget;
+
+namespace rzk {
+
+// Asks where to save: the file dialog, or the answer a test installed. An
+// empty result means the user cancelled. The suggested name is placed in the
+// user's home folder.
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggestedName);
+
+// Writes the text in UTF-8, replacing the file. On failure the reason goes to
+// the application's error box (Alerts) and the result is false.
+bool SaveTextFile(const QString& path, const QString& text, QWidget* parent = nullptr);
+
+// Answers every question with the given path for the lifetime of the object
+// (an empty path: the user cancels), and counts the questions.
+class SaveFileAnswer {
+public:
+    explicit SaveFileAnswer(QString path);
+    ~SaveFileAnswer();
+    SaveFileAnswer(const SaveFileAnswer&) = delete;
+    SaveFileAnswer& operator=(const SaveFileAnswer&) = delete;
+
+    int Asked() const { return asked_; }
+    QString LastSuggestion() const { return lastSuggestion_; }
+
+private:
+    friend QString AskSaveFileName(QWidget*, const QString&, const QString&);
+    QString path_;
+    int asked_ = 0;
+    QString lastSuggestion_;
+    SaveFileAnswer* previous_;
+};
+
+}  // namespace rzk

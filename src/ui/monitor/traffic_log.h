@@ -1,0 +1,88 @@
+#pragma once
+// The traffic monitor's record of the exchange: a ring of the latest lines,
+// each with its wall-clock time, direction, kind, checksum verdict and bytes.
+// It is the link's tap while the monitor is open; it owns no widgets.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/clock.h"
+#include "ui/main/link_tap.h"
+
+namespace rzk {
+
+enum class TrafficDirection : std::uint8_t { Sent, Received };
+
+enum class TrafficKind : std::uint8_t {
+    Command,       // sent: a command
+    Poll,          // sent: the test window's poll
+    ProbeAnswer,   // sent: "DEDAV" answering the probe
+    Chunk,         // received: bytes as the port delivered them
+    Probe,         // received: the device's "at+gmm" probe
+    Confirmation,  // received: "$DEDAV", the handshake confirmed
+    Frame,         // received: a frame, when the line went quiet
+};
+
+// The checksum verdict of a received frame; None for lines that carry no
+// checksum to test (sent lines, chunks, the probe and the confirmation).
+enum class FrameVerdict : std::uint8_t { None, Ok, Wrong };
+
+struct TrafficLine {
+    LocalTime time;             // wall clock, with milliseconds
+    std::int64_t steadyUs = 0;  // monotonic microseconds, for intervals
+    TrafficDirection direction = TrafficDirection::Received;
+    TrafficKind kind = TrafficKind::Chunk;
+    FrameVerdict verdict = FrameVerdict::None;
+    char letter = 0;  // the reply letter the line belongs to; 0 for none
+    std::string bytes;
+};
+
+// The reply letter of a command the program sends ("!RZSV" -> 'V'; a nested
+// sensor-unit command "!#MRN..." -> '~', as its answer "$~...") or of a
+// frame the device sends ("$RZSV..." -> 'V', "$~..." -> '~'); 0 for other text.
+char TrafficLetter(std::string_view text);
+
+class TrafficLog : public LinkTap {
+public:
+    static constexpr std::size_t kDefaultCapacity = 100'000;
+
+    explicit TrafficLog(std::size_t capacity = kDefaultCapacity);
+
+    // LinkTap: each call records one line.
+    void TapSent(std::string_view wire, SentKind kind) override;
+    void TapReceived(std::string_view chunk) override;
+    void TapQuiet(std::string_view buffer, BufferKind kind, bool checksumOk) override;
+
+    // Records a line stamped now; the oldest line goes once the ring is full.
+    void Add(TrafficDirection direction, TrafficKind kind, FrameVerdict verdict, char letter, std::string_view bytes);
+
+    // Lines are numbered from 0 in the order recorded; the ring keeps the
+    // numbers [First(), Total()).
+    std::uint64_t Total() const { return total_; }
+    std::uint64_t First() const { return total_ - lines_.size(); }
+    std::uint64_t Dropped() const { return First(); }
+    std::size_t Size() const { return lines_.size(); }
+    std::size_t Capacity() const { return capacity_; }
+    bool Holds(std::uint64_t number) const { return number >= First() && number < total_; }
+    // A kept line (Holds(number) must be true).
+    const TrafficLine& At(std::uint64_t number) const { return lines_[number % capacity_]; }
+
+    // Forgets every line and frees their memory; numbering starts again at 0.
+    void Clear();
+
+    // Called after each line is recorded (the window batches its updates).
+    void SetOnAdded(std::function<void()> onAdded) { onAdded_ = std::move(onAdded); }
+    // The monotonic clock in microseconds (tests make it predictable).
+    void SetSteadyClock(std::function<std::int64_t()> clock) { steadyClock_ = std::move(clock); }
+
+private:
+    std::size_t capacity_;
+    std::vector<TrafficLine> lines_;  // grows up to the capacity, then wraps
+    std::uint64_t total_ = 0;
+    std::function<void()> onAdded_;
+    std::function<std::int64_t()> steadyClock_;
+};
+
+}  // namespace rzk

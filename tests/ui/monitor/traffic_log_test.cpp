@@ -1,0 +1,121 @@
+// The traffic monitor's record: what each tap call records, the reply letter
+// of commands and frames, the ring's bound and its count of dropped lines.
+#include <gtest/gtest.h>
+
+#include "protocol/clock.h"
+#include "protocol/frame.h"
+#include "ui/monitor/traffic_log.h"
+
+namespace rzk::test {
+namespace {
+
+TEST(TrafficLetter, CommandsAndRepliesShareTheirLetter)
+{
+    EXPECT_EQ(TrafficLetter("!RZSV5A\n"), 'V');
+    EXPECT_EQ(TrafficLetter("$RZSV1.14\x00"
+                            "7B"),
+              'V');
+    EXPECT_EQ(TrafficLetter("!RZCf<ftp>"), 'f');
+    EXPECT_EQ(TrafficLetter("$RZCFN"), 'F');
+    // The sensor unit's commands travel nested; its answers start "$~".
+    EXPECT_EQ(TrafficLetter("!#MRN000u1A6\r"), '~');
+    EXPECT_EQ(TrafficLetter("$~000u1..."), '~');
+    // The handshake and short texts have none.
+    EXPECT_EQ(TrafficLetter("DEDAV64\n"), 0);
+    EXPECT_EQ(TrafficLetter("at+gmm"), 0);
+    EXPECT_EQ(TrafficLetter("$DEDAV"), 0);
+    EXPECT_EQ(TrafficLetter("$RZS"), 0);
+    EXPECT_EQ(TrafficLetter(""), 0);
+}
+
+TEST(TrafficLog, EachTapCallIsOneLine)
+{
+    FixedClock clock{LocalTime{2026, 12, 12, 10, 20, 30, 456}};
+    TrafficLog log;
+    std::int64_t steady = 1000;
+    log.SetSteadyClock([&] { return steady += 250; });
+
+    log.TapQuiet("at+gmm\r\n", BufferKind::Probe, false);
+    log.TapSent("DEDAV64\n", SentKind::ProbeAnswer);
+    log.TapReceived("$DED");
+    log.TapReceived("AV\r\n");
+    log.TapQuiet("$DEDAV\r\n", BufferKind::Confirmation, false);
+    log.TapSent("!RZSV5A\n", SentKind::Command);
+    log.TapQuiet("noise" + AddChecksum("$RZSV1.14"), BufferKind::Frame, true);
+    log.TapSent("!RZST59\n", SentKind::Poll);
+    log.TapQuiet("$RZST12XX\n", BufferKind::Frame, false);
+    log.TapQuiet("no frame", BufferKind::Nothing, false);  // kept in the buffer: no line
+
+    ASSERT_EQ(log.Total(), 9u);
+    ASSERT_EQ(log.Size(), 9u);
+    EXPECT_EQ(log.Dropped(), 0u);
+
+    const auto& probe = log.At(0);
+    EXPECT_EQ(probe.direction, TrafficDirection::Received);
+    EXPECT_EQ(probe.kind, TrafficKind::Probe);
+    EXPECT_EQ(probe.verdict, FrameVerdict::None);
+    EXPECT_EQ(probe.bytes, "at+gmm\r\n");
+    EXPECT_EQ(probe.time.hour, 10);
+    EXPECT_EQ(probe.time.millisecond, 456);
+    EXPECT_EQ(probe.steadyUs, 1250);
+
+    EXPECT_EQ(log.At(1).direction, TrafficDirection::Sent);
+    EXPECT_EQ(log.At(1).kind, TrafficKind::ProbeAnswer);
+    EXPECT_EQ(log.At(2).kind, TrafficKind::Chunk);
+    EXPECT_EQ(log.At(2).bytes, "$DED");
+    EXPECT_EQ(log.At(3).bytes, "AV\r\n");
+    EXPECT_EQ(log.At(4).kind, TrafficKind::Confirmation);
+    EXPECT_EQ(log.At(5).kind, TrafficKind::Command);
+    EXPECT_EQ(log.At(5).letter, 'V');
+
+    // A frame is recorded as the checksum test sees it: from its "$" up to the LF.
+    const auto& frame = log.At(6);
+    EXPECT_EQ(frame.kind, TrafficKind::Frame);
+    EXPECT_EQ(frame.verdict, FrameVerdict::Ok);
+    EXPECT_EQ(frame.letter, 'V');
+    EXPECT_EQ(frame.bytes, "$RZSV1.143D");
+
+    EXPECT_EQ(log.At(7).kind, TrafficKind::Poll);
+    EXPECT_EQ(log.At(7).letter, 'T');
+    EXPECT_EQ(log.At(8).verdict, FrameVerdict::Wrong);
+    EXPECT_EQ(log.At(8).letter, 'T');
+}
+
+TEST(TrafficLog, TheRingKeepsTheLatestLinesAndCountsTheDropped)
+{
+    TrafficLog log(4);
+    int added = 0;
+    log.SetOnAdded([&] { ++added; });
+    for (int i = 0; i < 10; ++i)
+        log.TapSent("!RZSc" + std::to_string(i), SentKind::Command);
+    EXPECT_EQ(added, 10);
+    EXPECT_EQ(log.Total(), 10u);
+    EXPECT_EQ(log.Size(), 4u);
+    EXPECT_EQ(log.Dropped(), 6u);
+    EXPECT_EQ(log.First(), 6u);
+    EXPECT_FALSE(log.Holds(5));
+    EXPECT_TRUE(log.Holds(6));
+    EXPECT_FALSE(log.Holds(10));
+    for (std::uint64_t n = 6; n < 10; ++n)
+        EXPECT_EQ(log.At(n).bytes, "!RZSc" + std::to_string(n));
+
+    log.Clear();
+    EXPECT_EQ(log.Total(), 0u);
+    EXPECT_EQ(log.Size(), 0u);
+    EXPECT_EQ(log.Dropped(), 0u);
+    log.TapReceived("x");
+    EXPECT_EQ(log.At(0).bytes, "x");
+}
+
+TEST(TrafficLog, AFullRingOfTheDefaultSizeHoldsAHundredThousandLines)
+{
+    TrafficLog log;
+    EXPECT_EQ(log.Capacity(), 100'000u);
+    for (int i = 0; i < 100'500; ++i)
+        log.TapReceived("$RZSC02\n");
+    EXPECT_EQ(log.Size(), 100'000u);
+    EXPECT_EQ(log.Dropped(), 500u);
+}
+
+}  // namespace
+}  // namespace rzk::test

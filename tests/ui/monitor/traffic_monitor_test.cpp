@@ -1,0 +1,207 @@
+// The traffic monitor window: it is the link's tap only while it exists, it
+// shows the record through its filter, copies the selected rows, saves the
+// whole session, clears, and shows how many lines the ring dropped.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "protocol/clock.h"
+#include "ui/controls/alerts.h"
+#include "ui/controls/qstring_print.h"
+#include "ui/controls/save_file.h"
+#include "ui/main/rzk_link.h"
+#include "ui/monitor/traffic_model.h"
+#include "ui/monitor/traffic_monitor.h"
+
+namespace rzk::test {
+namespace {
+
+class TrafficMonitorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        monitor = new TTrafficMonitor(link, nullptr, 50);
+        monitor->setAttribute(Qt::WA_DeleteOnClose, false);
+        monitor->show();
+    }
+    void TearDown() override { delete monitor; }
+
+    template <typename T> T* Find(const char* name) const
+    {
+        T* w = monitor->findChild<T*>(QString::fromLatin1(name));
+        if (!w)
+            ADD_FAILURE() << "no control " << name;
+        return w;
+    }
+    QTableView* View() const { return Find<QTableView>("trafficView"); }
+    int Rows() const { return View()->model()->rowCount(); }
+    QString Text(int row) const { return View()->model()->index(row, TrafficModel::TextColumn).data().toString(); }
+
+    // A short exchange: the handshake, a read and its answer, a table read
+    // whose answer has a wrong checksum.
+    void Exchange()
+    {
+        TrafficLog& log = monitor->Record();
+        log.TapReceived("at+gmm\r\n");
+        log.TapQuiet("at+gmm\r\n", BufferKind::Probe, false);
+        log.TapSent("DEDAV64\n", SentKind::ProbeAnswer);
+        log.TapReceived("$DEDAV\r\n");
+        log.TapQuiet("$DEDAV\r\n", BufferKind::Confirmation, false);
+        log.TapSent("!RZSf40\n", SentKind::Command);
+        log.TapReceived("$RZSf...\n");
+        log.TapQuiet("$RZSf...\n", BufferKind::Frame, true);
+        log.TapSent("!RZSc3D\n", SentKind::Command);
+        log.TapReceived("$RZSc01XX\n");
+        log.TapQuiet("$RZSc01XX\n", BufferKind::Frame, false);
+    }
+
+    AlertRecorder alerts;
+    RzkLink link;
+    TTrafficMonitor* monitor = nullptr;
+};
+
+TEST_F(TrafficMonitorTest, IsTheLinksTapOnlyWhileItExists)
+{
+    EXPECT_EQ(link.Tap(), &monitor->Record());
+    delete monitor;
+    monitor = nullptr;
+    EXPECT_EQ(link.Tap(), nullptr);
+}
+
+TEST_F(TrafficMonitorTest, LinesAppearWithinATenthOfASecond)
+{
+    Exchange();
+    EXPECT_EQ(Rows(), 0) << "gathered first";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 7; }, 2000)) << Rows();
+    EXPECT_EQ(Text(0), QStringLiteral("at+gmm\\r\\n"));
+    EXPECT_EQ(Text(1), QStringLiteral("DEDAV64\\n"));
+    EXPECT_EQ(Text(6), QStringLiteral("$RZSc01XX"));
+    EXPECT_EQ(Find<QLabel>("countLabel")->text(), QStringLiteral("Строк: 11, показано: 7, отброшено (предел 50): 0"));
+}
+
+TEST_F(TrafficMonitorTest, FiltersByDirectionLetterAndChunks)
+{
+    Exchange();
+    monitor->UpdateLines();
+    auto* letters = Find<QComboBox>("letterBox");
+    ASSERT_EQ(letters->count(), 3);
+    EXPECT_EQ(letters->itemText(0), QStringLiteral("все"));
+    EXPECT_EQ(letters->itemText(1), QStringLiteral("c"));
+    EXPECT_EQ(letters->itemText(2), QStringLiteral("f"));
+
+    letters->setCurrentIndex(2);
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Text(0), QStringLiteral("!RZSf40\\n"));
+    EXPECT_EQ(Text(1), QStringLiteral("$RZSf..."));
+
+    Find<QComboBox>("directionBox")->setCurrentIndex(2);  // received
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(Text(0), QStringLiteral("$RZSf..."));
+
+    letters->setCurrentIndex(0);
+    Find<QCheckBox>("chunksBox")->setChecked(true);
+    EXPECT_EQ(Rows(), 8);
+    Find<QComboBox>("directionBox")->setCurrentIndex(1);  // sent
+    EXPECT_EQ(Rows(), 3);
+
+    // A new letter joins the box; the chosen one stays chosen.
+    letters->setCurrentIndex(1);
+    monitor->Record().TapSent("!RZSV5A\n", SentKind::Command);
+    monitor->UpdateLines();
+    ASSERT_EQ(letters->count(), 4);
+    EXPECT_EQ(letters->currentText(), QStringLiteral("c"));
+    EXPECT_EQ(letters->itemText(1), QStringLiteral("V"));
+}
+
+TEST_F(TrafficMonitorTest, CopiesTheSelectedRows)
+{
+    Exchange();
+    monitor->UpdateLines();
+    QApplication::clipboard()->clear();
+    View()->selectRow(6);
+    View()->selectionModel()->select(View()->model()->index(5, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::mouseClick(Find<QPushButton>("copyButton"), Qt::LeftButton);
+    const QStringList copied = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(copied.size(), 3) << (copied.join(QLatin1Char('|'))).toStdString();
+    EXPECT_TRUE(copied[0].endsWith(QStringLiteral("команда                 c  !RZSc3D\\n"))) << copied[0].toStdString();
+    EXPECT_TRUE(copied[1].endsWith(QStringLiteral("кадр           НЕВЕРНА  c  $RZSc01XX"))) << copied[1].toStdString();
+    EXPECT_EQ(copied[2], QString());
+}
+
+TEST_F(TrafficMonitorTest, SavesTheWholeSessionWhateverTheFilter)
+{
+    const LocalTime now{2026, 12, 12, 10, 0, 0, 0};
+    FixedClock clock{now};
+    Exchange();
+    monitor->UpdateLines();
+    Find<QComboBox>("letterBox")->setCurrentIndex(1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("сеанс.txt"));
+    SaveFileAnswer answer(path);
+    QTest::mouseClick(Find<QPushButton>("saveButton"), Qt::LeftButton);
+    EXPECT_EQ(answer.Asked(), 1);
+    EXPECT_EQ(answer.LastSuggestion(), QStringLiteral("обмен_2026-12-12_10-00-00.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(text, SessionText(monitor->Record(), now));
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 4 + 11) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("запрос at+gmm  нет"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("НЕВЕРНА  c  $RZSc01XX\n"))) << text.toStdString();
+    EXPECT_TRUE(alerts.All().isEmpty());
+}
+
+TEST_F(TrafficMonitorTest, AFailedSaveIsReported)
+{
+    Exchange();
+    SaveFileAnswer answer(QStringLiteral("/nonexistent-folder/x.txt"));
+    monitor->SaveSession();
+    ASSERT_EQ(alerts.All().size(), 1);
+    EXPECT_TRUE(alerts.Last().startsWith(QStringLiteral("Не удалось сохранить файл /nonexistent-folder/x.txt")))
+        << alerts.Last().toStdString();
+    SaveFileAnswer cancel{QString()};
+    monitor->SaveSession();
+    EXPECT_EQ(alerts.All().size(), 1) << "a cancelled save says nothing";
+}
+
+TEST_F(TrafficMonitorTest, ShowsTheDroppedLinesAndClears)
+{
+    for (int i = 0; i < 80; ++i)
+        monitor->Record().TapSent("!RZSc" + std::to_string(i), SentKind::Command);
+    monitor->UpdateLines();
+    EXPECT_EQ(Rows(), 50);
+    EXPECT_EQ(Text(0), QStringLiteral("!RZSc30"));
+    EXPECT_EQ(Find<QLabel>("countLabel")->text(), QStringLiteral("Строк: 50, показано: 50, отброшено (предел 50): 30"));
+    QTest::mouseClick(Find<QPushButton>("clearButton"), Qt::LeftButton);
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(Find<QComboBox>("letterBox")->count(), 1);
+    EXPECT_EQ(Find<QLabel>("countLabel")->text(), QStringLiteral("Строк: 0, показано: 0, отброшено (предел 50): 0"));
+}
+
+TEST_F(TrafficMonitorTest, FollowsTheNewestLineUnlessScrolledAway)
+{
+    for (int i = 0; i < 50; ++i)
+        monitor->Record().TapSent("!RZSc" + std::to_string(i), SentKind::Command);
+    monitor->UpdateLines();
+    QScrollBar* bar = View()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bar->setValue(0);
+    monitor->Record().TapSent("!RZSV", SentKind::Command);
+    monitor->UpdateLines();
+    EXPECT_EQ(bar->value(), 0);
+}
+
+}  // namespace
+}  // namespace rzk::test
