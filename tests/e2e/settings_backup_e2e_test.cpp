@@ -28,8 +28,7 @@ protected:
     {
         Connect();
         ASSERT_FALSE(HasFatalFailure());
-        window_ = form_->findChild<TBackupWindow*>(QStringLiteral("FormBackup"));
-        ASSERT_NE(window_, nullptr);
+        window_ = BackupWindow(*form_);
         window_->AskSavePath = [this] { return path_; };
         window_->AskOpenPath = [this] { return path_; };
         window_->show();
@@ -225,13 +224,18 @@ TEST_F(SettingsBackupTest, TheServiceMenuOpensTheWindow)
     QAction* action = form_->ServiceMenu()->findChild<QAction*>(QStringLiteral("actionSettingsBackup"));
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->text(), QStringLiteral("Резервная копия настроек..."));
-    auto* window = form_->findChild<TBackupWindow*>(QStringLiteral("FormBackup"));
-    ASSERT_NE(window, nullptr);
+    // Made on first use, then kept.
+    EXPECT_EQ(form_->findChild<TBackupWindow*>(), nullptr);
     bool shown = false;
-    QTimer::singleShot(0, window, [&] { shown = window->isVisible(); });
-    QTimer::singleShot(0, window, [window] { window->done(0); });
+    QTimer::singleShot(0, form_, [&] {
+        auto* window = form_->findChild<TBackupWindow*>(QStringLiteral("FormBackup"));
+        shown = window && window->isVisible();
+        if (window)
+            window->done(0);
+    });
     action->trigger();
     EXPECT_TRUE(shown);
+    EXPECT_EQ(BackupWindow(*form_), form_->findChild<TBackupWindow*>(QStringLiteral("FormBackup")));
 }
 
 }  // namespace

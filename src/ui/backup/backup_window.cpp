@@ -532,13 +532,18 @@ void TBackupWindow::reject()
     QDialog::reject();
 }
 
-TBackupWindow* AttachBackupWindow(TForm1& form)
+TBackupWindow* BackupWindow(TForm1& form)
 {
-    auto* window = new TBackupWindow(form.Link(), &form);
+    if (auto* window = form.findChild<TBackupWindow*>(QStringLiteral("FormBackup"), Qt::FindDirectChildrenOnly))
+        return window;
+    return new TBackupWindow(form.Link(), &form);
+}
+
+void AttachBackupWindow(TForm1& form)
+{
     QAction* action = form.ServiceMenu()->addAction(QStringLiteral("Резервная копия настроек..."));
     action->setObjectName(QStringLiteral("actionSettingsBackup"));
-    QObject::connect(action, &QAction::triggered, window, [window] { window->exec(); });
-    return window;
+    QObject::connect(action, &QAction::triggered, &form, [&form] { BackupWindow(form)->exec(); });
 }
 
 }  // namespace rzk

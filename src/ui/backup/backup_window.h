@@ -94,8 +94,11 @@ private:
     bool filling_ = false;
 };
 
-// Creates the backup window for the program's main window and adds its
-// action "Резервная копия настроек..." to the "Сервис" menu.
-TBackupWindow* AttachBackupWindow(TForm1& form);
+// Adds the action "Резервная копия настроек..." to the main window's "Сервис"
+// menu. The window is made the first time it is opened (it is a tool, not one
+// of the windows start-up creates) and then kept.
+void AttachBackupWindow(TForm1& form);
+// The main window's backup window, made now if it does not exist yet.
+TBackupWindow* BackupWindow(TForm1& form);
 
 }  // namespace rzk
