@@ -15,6 +15,8 @@
 #include "ui/main/app_errors.h"
 #include "ui/main/main_window.h"
 #include "ui/main/rzk_link.h"
+#include "ui/record/record_keeper.h"
+#include "ui/record/record_window.h"
 #include "ui/settings/allowed_commands/allowed_commands_window.h"
 #include "ui/settings/drainage/drainage_window.h"
 #include "ui/settings/ftp/ftp_window.h"
@@ -37,6 +39,8 @@ TForm1* CreateProgramWindows()
     windows.Form6 = new TForm6(link, form1);
     windows.Form7 = new TForm7(link, form1);
     form1->AttachWindows(windows);
+    // The commissioning record and its "Отчёт" window ("Сервис" menu).
+    new TRecordWindow(*new TRecordKeeper(link, form1), *form1);
     AttachBackupWindow(*form1);
     return form1;
 }

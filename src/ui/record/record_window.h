@@ -1,0 +1,54 @@
+#pragma once
+// "Отчёт": the window of the commissioning record, opened from the main
+// window's "Сервис" menu. It shows the record as it stands, reads the
+// device's settings at the end of the session (at once when it opens with the
+// port open and something was written since the last such read), takes the
+// engineer's note and saves the record as an HTML page or as a PDF for A4.
+// The same menu holds the option that starts a record on "Пуск".
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTextBrowser;
+
+namespace rzk {
+
+class TForm1;
+class TRecordKeeper;
+
+class TRecordWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Adds "Отчёт…" and the option to the main window's "Сервис" menu.
+    TRecordWindow(TRecordKeeper& keeper, TForm1& form);
+
+    // Saving to a chosen file (the buttons ask for it first). False after an
+    // error, which the alerts service has shown.
+    bool SaveHtml(const QString& path);
+    bool SavePdf(const QString& path);
+
+    // The page shown again (the note and the record as they stand).
+    void Refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void TakeNote();
+    void UpdateButtons();
+    QString AskFileName(const QString& filter, const QString& suffix);
+
+    TRecordKeeper& keeper_;
+    QAction* reportAction_ = nullptr;
+    QAction* optionAction_ = nullptr;
+    QLabel* summary_ = nullptr;
+    QPlainTextEdit* note_ = nullptr;
+    QTextBrowser* preview_ = nullptr;
+    QPushButton* readFinal_ = nullptr;
+    QPushButton* saveHtml_ = nullptr;
+    QPushButton* savePdf_ = nullptr;
+};
+
+}  // namespace rzk

@@ -1,0 +1,161 @@
+// The commissioning record of a scripted session against the simulated
+// device: "Пуск" starts it, the writes with the device's verdicts, the test
+// window's checks and the settings before and after end up in the report,
+// saved as HTML and as PDF.
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include "program_fixture.h"
+#include "ui/record/record_keeper.h"
+#include "ui/record/record_window.h"
+#include "ui/settings/rzk65/test_window.h"
+
+namespace rzk::e2e {
+namespace {
+
+class RecordE2E : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        // The option lives in the test's own settings, never the user's.
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings(QStringLiteral("progrzk"), QStringLiteral("progrzk")).clear();
+        ProgramTest::SetUp();
+        keeper_ = form_->findChild<TRecordKeeper*>(QStringLiteral("RecordKeeper"));
+        window_ = form_->findChild<TRecordWindow*>(QStringLiteral("RecordWindow"));
+        ASSERT_TRUE(keeper_ && window_);
+    }
+
+    QAction* MenuAction(const char* name) const
+    {
+        auto* action = form_->ServiceMenu()->findChild<QAction*>(QString::fromLatin1(name));
+        if (!action)
+            throw std::runtime_error(std::string("no action ") + name);
+        return action;
+    }
+
+    static QString ReadAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // One row of the settings table: label, value first read, value at the end.
+    static QString SettingsRow(bool changed, const QString& label, const QString& first, const QString& last)
+    {
+        return QStringLiteral("<tr%1><td>%2</td><td><span class=\"code\">%3</span></td>"
+                              "<td><span class=\"code\">%4</span></td></tr>")
+            .arg(changed ? QStringLiteral(" class=\"changed\"") : QString(), label, first, last);
+    }
+
+    TRecordKeeper* keeper_ = nullptr;
+    TRecordWindow* window_ = nullptr;
+};
+
+TEST_F(RecordE2E, TheReportHoldsTheWritesTheChecksAndTheSettingsBeforeAndAfter)
+{
+    ASSERT_TRUE(MenuAction("recordOnStartAction")->isChecked());  // on unless turned off
+    sim_->SetClockOffsetMinutes(7);
+    const char modeBefore = sim_->State().mode;
+    Connect();
+    const SessionRecord& record = keeper_->Record();
+    ASSERT_TRUE(record.started);
+    EXPECT_EQ(record.version, "RZK65 v3.05 MERAN");
+
+    // A mode written and confirmed, the numbers written through their chain.
+    const int mode = modeBefore == '1' ? 0 : 1;
+    Find<QComboBox>("sComboBox2")->setCurrentIndex(mode);
+    Click("sButton5");
+    ASSERT_TRUE(WaitForLogLine(QStringLiteral("Режим работы установлен"), kGreen)) << Commands() << LogText();
+    ASSERT_TRUE(WaitUntilIdle());
+    Edit("sMaskEdit5")->SetText(QStringLiteral("4951234567"));
+    Click("sButton6");
+    ASSERT_TRUE(WaitForLogLine(QStringLiteral("Номера телефонов установлены"), kGreen));
+    ASSERT_TRUE(WaitUntilIdle());
+    // A write the device refuses.
+    sim_->SetRefuseWrites(true);
+    Find<QComboBox>("sComboBox2")->setCurrentIndex(1 - mode);
+    Click("sButton5");
+    ASSERT_TRUE(WaitForLogLine(QStringLiteral("Несуществующая или запрещённая команда"), kRed));
+    ASSERT_TRUE(WaitUntilIdle());
+    sim_->SetRefuseWrites(false);
+
+    // The test window: status replies (the clock seven minutes off is set
+    // right) and key 1 switched on.
+    TForm2* form2 = form_->AttachedWindows().Form2;
+    form2->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record.status.replies >= 2; }, 8000)) << Commands();
+    QTest::mouseClick(FindIn<QPushButton>(form2, "sButton1"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !record.keys.empty() && record.keys[0].done; }, 8000)) << Commands();
+    form2->hide();
+    ASSERT_TRUE(WaitUntilIdle());
+
+    // "Отчёт": the window reads the settings at the end by itself.
+    MenuAction("recordReportAction")->trigger();
+    ASSERT_TRUE(window_->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record.final.has_value(); }, 30000)) << Commands();
+    ASSERT_TRUE(WaitUntilIdle());
+    FindIn<QPlainTextEdit>(window_, "recordNote")->setPlainText(QStringLiteral("Насос 2 не подключён <проверить>"));
+
+    const QString htmlPath = dir_.filePath(QStringLiteral("отчёт.html"));
+    const QString pdfPath = dir_.filePath(QStringLiteral("отчёт.pdf"));
+    ASSERT_TRUE(window_->SaveHtml(htmlPath));
+    ASSERT_TRUE(window_->SavePdf(pdfPath));
+    EXPECT_TRUE(alerts_.All().isEmpty()) << alerts_.Last().toStdString();
+
+    const QString html = ReadAll(htmlPath);
+    // The writes, each with what was sent and the device's verdict.
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>Режим работы</td><td class=\"code\">!RZSR%1</td>"
+                                             "<td><span class=\"ok\">подтверждена</span></td>")
+                                  .arg(mode)))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>Номер телефона 3</td><td class=\"code\">!RZSF384951234567</td>"
+                                             "<td><span class=\"ok\">подтверждена</span></td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>Режим работы</td><td class=\"code\">!RZSR%1</td>"
+                                             "<td><span class=\"bad\">отказ</span><br><span class=\"small\">"
+                                             "несуществующая или запрещённая команда</span></td>")
+                                  .arg(1 - mode)));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>Время РЗК</td>")));  // the clock set right
+    // The settings first read and at the end, the changes marked.
+    EXPECT_TRUE(
+        html.contains(SettingsRow(true, QStringLiteral("Режим"), QString(QChar(modeBefore)), QString::number(mode))));
+    EXPECT_TRUE(html.contains(
+        SettingsRow(true, QStringLiteral("Номер 3"), QStringLiteral("89031234567"), QStringLiteral("84951234567"))));
+    EXPECT_TRUE(html.contains(SettingsRow(false, QStringLiteral("Номер 1"), QStringLiteral("8912345678910"),
+                                          QStringLiteral("8912345678910"))));
+    // The checks.
+    EXPECT_TRUE(html.contains(QStringLiteral("<b>RZK65 v3.05 MERAN</b>")));
+    ASSERT_TRUE(record.status.firstClockOffset);
+    EXPECT_NEAR(*record.status.firstClockOffset, 7 * 60, 3);  // the reply's own second may pass
+    EXPECT_TRUE(html.contains(QStringLiteral("<td width=\"34%\">Расхождение часов РЗК с компьютером</td><td>+")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Ключ 1: включить")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<span class=\"ok\">выполнено</span>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Насос 2 не подключён &lt;проверить&gt;")));
+
+    QFile pdf(pdfPath);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF")) << bytes.left(16).toStdString();
+    EXPECT_GT(bytes.size(), 10000);
+    window_->close();
+}
+
+TEST_F(RecordE2E, WithTheOptionOffPuskStartsNoRecordAndTheChoiceIsRemembered)
+{
+    MenuAction("recordOnStartAction")->setChecked(false);
+    Connect();
+    EXPECT_FALSE(keeper_->Record().started);
+    EXPECT_FALSE(QSettings(QStringLiteral("progrzk"), QStringLiteral("progrzk"))
+                     .value(QStringLiteral("record/startOnOpen"), true)
+                     .toBool());
+    // A new program run finds the option as it was left.
+    TRecordKeeper other(form_->Link());
+    EXPECT_FALSE(other.RecordOnStart());
+}
+
+}  // namespace
+}  // namespace rzk::e2e
