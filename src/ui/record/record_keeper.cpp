@@ -31,7 +31,10 @@ TRecordKeeper::TRecordKeeper(RzkLink& link, QObject* parent) : QObject(parent), 
     });
     recordOnStart_ = ProgramSettings().value(QLatin1String(kRecordOnStartKey), true).toBool();
     lastState_ = link.State();
-    connect(&link, &RzkLink::StateChanged, this, [this](LinkState state) { OnStateChanged(state); });
+    connect(&link, &RzkLink::StateChanged, this, [this](LinkState state) {
+        OnStateChanged(state);
+        emit RecordChanged();
+    });
     connect(&link, &RzkLink::Sent, this, [this](const std::string& wire) {
         if (!recorder_.Started())
             return;
@@ -65,9 +68,14 @@ void TRecordKeeper::OnStateChanged(LinkState state)
     }
 }
 
+bool TRecordKeeper::CanReadFinalSettings() const
+{
+    return recorder_.Started() && link_.BComPort1->IsOpen() && !reader_->Running();
+}
+
 bool TRecordKeeper::ReadFinalSettings()
 {
-    if (!recorder_.Started() || !link_.BComPort1->IsOpen() || reader_->Running())
+    if (!CanReadFinalSettings())
         return false;
     writesAtFinalRead_ = recorder_.Record().writes.size();
     return reader_->StartRead();

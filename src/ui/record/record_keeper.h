@@ -34,6 +34,7 @@ public:
     // the session (FinalReadFinished when done). False when the port is
     // closed, no record is kept or a read is running.
     bool ReadFinalSettings();
+    bool CanReadFinalSettings() const;
     bool ReadingFinalSettings() const;
     // The settings at the end were read and nothing was written since.
     bool FinalSettingsCurrent() const;

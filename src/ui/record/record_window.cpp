@@ -103,6 +103,11 @@ TRecordWindow::TRecordWindow(TRecordKeeper& keeper, TForm1& form) : QWidget(&for
         if (isVisible())
             Refresh();
     });
+    // The buttons follow the port (the read needs it open) and the read.
+    connect(&keeper_, &TRecordKeeper::RecordChanged, this, [this] {
+        if (isVisible())
+            UpdateButtons();
+    });
     connect(saveHtml_, &QPushButton::clicked, this, [this] {
         const QString path = AskFileName(QStringLiteral("Страница HTML (*.html)"), QStringLiteral(".html"));
         if (!path.isEmpty())
@@ -152,7 +157,7 @@ void TRecordWindow::UpdateButtons()
 {
     const bool started = keeper_.Record().started;
     const bool reading = keeper_.ReadingFinalSettings();
-    readFinal_->setEnabled(started && !reading);
+    readFinal_->setEnabled(keeper_.CanReadFinalSettings());
     saveHtml_->setEnabled(started && !reading);
     savePdf_->setEnabled(started && !reading);
 }
