@@ -2,13 +2,17 @@
 // receive buffer, quiet timer, dispatch):
 //  1. overhead: time from the last byte of a reply written on the device side
 //     of a pseudo-terminal to its dispatch, minus the 150 ms quiet interval;
-//  2. the initial read sequence (version, mode, numbers, table) against the
+//  2. the same overhead with the traffic monitor closed and open, in
+//     alternating blocks of one run: the monitor's window shown (offscreen)
+//     with its ring already full (100,000 lines, so every new line also drops
+//     one), and the time the window takes to bring 1,000 new lines into view;
+//  3. the initial read sequence (version, mode, numbers, table) against the
 //     simulated device paced at 9600 bit/s, compared with the line's limit:
 //     reply bytes / 960 per second + 4 x 150 ms (commands travel unpaced on a
 //     pseudo-terminal, so only the device's bytes are paced).
 //
 //   bench_frame_dispatch [samples] [sequences]
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -29,6 +33,8 @@
 #include "rzk-sim/simulator.h"
 #include "serial/bcport.h"
 #include "ui/main/rzk_link.h"
+#include "ui/monitor/traffic_model.h"
+#include "ui/monitor/traffic_monitor.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -159,6 +165,105 @@ int MeasureOverhead(int samples)
     return 0;
 }
 
+// The reply dispatch overhead with the traffic monitor closed and open:
+// blocks of replies alternate between the two, so both see the same machine.
+int MeasureMonitorCost(int samples)
+{
+    int master = -1, slave = -1;
+    char name[256];
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        std::perror("openpty");
+        return 1;
+    }
+    termios tio{};
+    tcgetattr(slave, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(slave, TCSANOW, &tio);
+    close(slave);
+
+    rzk::RzkLink link;
+    link.BComPort1->SetPort(name);
+    link.BComPort1->Open();
+    Clock::time_point dispatched{};
+    int replies = 0;
+    QObject::connect(&link, &rzk::RzkLink::ReplyReceived, [&](const std::string&) {
+        dispatched = Clock::now();
+        ++replies;
+    });
+
+    // The monitor with a full ring: a hundred thousand lines of the usual
+    // kinds, every one a row of its table.
+    rzk::TTrafficMonitor monitor(link);
+    monitor.setAttribute(Qt::WA_DeleteOnClose, false);
+    const std::string command = rzk::AddChecksum("!RZSC");
+    const std::string frame = rzk::AddChecksum("$RZSC02");
+    for (std::size_t i = 0; i < rzk::TrafficLog::kDefaultCapacity / 2; ++i) {
+        monitor.Record().TapSent(command, rzk::SentKind::Command);
+        monitor.Record().TapQuiet(frame, rzk::BufferKind::Frame, true);
+    }
+    monitor.UpdateLines();
+
+    const auto setOpen = [&](bool open) {
+        link.SetTap(open ? &monitor : nullptr);
+        monitor.setVisible(open);
+        SpinUntil([] { return false; }, 300);  // the window settles
+    };
+
+    constexpr int kBlocks = 10;
+    const int perBlock = std::max(1, samples / kBlocks);
+    std::vector<double> closedMs, openMs;
+    for (int block = 0; block < 2 * kBlocks; ++block) {
+        const bool open = block % 2 == 1;
+        setOpen(open);
+        for (int i = 0; i < perBlock; ++i) {
+            const int before = replies;
+            if (write(master, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
+                std::perror("write");
+                return 1;
+            }
+            const auto sent = Clock::now();
+            if (!SpinUntil([&] { return replies > before; }, 2000)) {
+                std::fprintf(stderr, "no dispatch in block %d\n", block);
+                return 1;
+            }
+            (open ? openMs : closedMs).push_back(Ms(dispatched - sent) - 150.0);
+        }
+    }
+    setOpen(true);
+    const auto dropped = monitor.Record().Dropped();
+    const int rows = monitor.Model().rowCount();
+
+    // Bringing 1,000 new lines into view: the ring drops as many, the rows
+    // follow, the table is laid out and painted.
+    std::vector<double> updateMs;
+    for (int run = 0; run < 20; ++run) {
+        for (int i = 0; i < 500; ++i) {
+            monitor.Record().TapSent(command, rzk::SentKind::Command);
+            monitor.Record().TapQuiet(frame, rzk::BufferKind::Frame, true);
+        }
+        const auto start = Clock::now();
+        monitor.UpdateLines();
+        updateMs.push_back(Ms(Clock::now() - start));
+    }
+    link.SetTap(nullptr);
+    link.BComPort1->Close();
+    close(master);
+
+    const double closed = Percentile(closedMs, 0.5);
+    const double opened = Percentile(openMs, 0.5);
+    std::printf("reply dispatch overhead with the traffic monitor, %zu replies each, alternating blocks of %d:\n",
+                closedMs.size(), perBlock);
+    std::printf("  monitor closed: median %.3f ms, p99 %.3f ms, min %.3f ms\n", closed, Percentile(closedMs, 0.99),
+                Percentile(closedMs, 0.0));
+    std::printf("  monitor open:   median %.3f ms, p99 %.3f ms, min %.3f ms (%d rows, %llu lines dropped)\n", opened,
+                Percentile(openMs, 0.99), Percentile(openMs, 0.0), rows, static_cast<unsigned long long>(dropped));
+    std::printf("  open / closed: median %.3f, min %.3f\n", opened / closed,
+                Percentile(openMs, 0.0) / Percentile(closedMs, 0.0));
+    std::printf("monitor window bringing 1,000 new lines into a full ring's view: median %.2f ms, max %.2f ms\n",
+                Percentile(updateMs, 0.5), Percentile(updateMs, 1.0));
+    return 0;
+}
+
 int MeasureSequence(int sequences)
 {
     rzk::sim::Options options;
@@ -218,11 +323,16 @@ int MeasureSequence(int sequences)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The traffic monitor is a window: without a display it is drawn offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int samples = argc > 1 ? std::atoi(argv[1]) : 200;
     const int sequences = argc > 2 ? std::atoi(argv[2]) : 10;
     MeasureBaseline(samples > 0 ? samples : 200);
     if (int rc = MeasureOverhead(samples > 0 ? samples : 200))
+        return rc;
+    if (int rc = MeasureMonitorCost(samples > 0 ? samples : 200))
         return rc;
     return MeasureSequence(sequences > 0 ? sequences : 10);
 }

@@ -70,7 +70,7 @@ TEST_F(TrafficMonitorE2E, HandshakeInitialReadsAndACorruptedChecksum)
     TTrafficMonitor* monitor = OpenMonitor();
     EXPECT_TRUE(monitor->isVisible());
     EXPECT_FALSE(monitor->isModal());
-    EXPECT_EQ(form_->Link().Tap(), &monitor->Record());
+    EXPECT_EQ(form_->Link().Tap(), monitor);
     const TrafficLog& log = monitor->Record();
 
     Connect();
@@ -123,7 +123,6 @@ TEST_F(TrafficMonitorE2E, HandshakeInitialReadsAndACorruptedChecksum)
     EXPECT_TRUE(VerifyFrame(wrong.substr(0, wrong.size() - 2) + HexByte(Checksum(wrong.substr(0, wrong.size() - 2)))));
 
     // The window shows the same lines; the wrong frame in red at the bottom.
-    monitor->UpdateLines();
     auto* view = monitor->findChild<QTableView*>(QStringLiteral("trafficView"));
     ASSERT_NE(view, nullptr);
     const int rows = view->model()->rowCount();
@@ -181,7 +180,7 @@ TEST_F(TrafficMonitorE2E, ClosedItCostsTheLinkNothing)
     // Opened again, it starts a new session.
     TTrafficMonitor* again = OpenMonitor();
     EXPECT_EQ(again->Record().Total(), 0u);
-    EXPECT_EQ(form_->Link().Tap(), &again->Record());
+    EXPECT_EQ(form_->Link().Tap(), again);
 }
 
 }  // namespace

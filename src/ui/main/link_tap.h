@@ -27,6 +27,10 @@ public:
     // probe, the handshake confirmation or a frame (checksumOk tells the
     // frame's verdict; it is false for the other two, which carry no checksum).
     virtual void TapQuiet(std::string_view buffer, BufferKind kind, bool checksumOk) = 0;
+    // The quiet timer's work is done (the reply, if any, has been handled):
+    // a moment when the link waits for nothing and the monitor can catch up
+    // without holding back a reply.
+    virtual void TapQuietDone() {}
 };
 
 }  // namespace rzk

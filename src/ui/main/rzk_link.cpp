@@ -286,6 +286,9 @@ void RzkLink::Timer1Timer()
             break;
         }
     });
+    // The line is quiet and the reply handled: the monitor shows it now.
+    if (tap_)
+        tap_->TapQuietDone();
 }
 
 void RzkLink::DispatchBuffer(const std::string& buffer)

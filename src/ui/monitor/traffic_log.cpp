@@ -73,8 +73,6 @@ void TrafficLog::Add(TrafficDirection direction, TrafficKind kind, FrameVerdict 
     line->letter = letter;
     line->bytes.assign(bytes.data(), bytes.size());
     ++total_;
-    if (onAdded_)
-        onAdded_();
 }
 
 void TrafficLog::Clear()

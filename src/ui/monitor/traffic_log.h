@@ -72,8 +72,6 @@ public:
     // Forgets every line and frees their memory; numbering starts again at 0.
     void Clear();
 
-    // Called after each line is recorded (the window batches its updates).
-    void SetOnAdded(std::function<void()> onAdded) { onAdded_ = std::move(onAdded); }
     // The monotonic clock in microseconds (tests make it predictable).
     void SetSteadyClock(std::function<std::int64_t()> clock) { steadyClock_ = std::move(clock); }
 
@@ -81,7 +79,6 @@ private:
     std::size_t capacity_;
     std::vector<TrafficLine> lines_;  // grows up to the capacity, then wraps
     std::uint64_t total_ = 0;
-    std::function<void()> onAdded_;
     std::function<std::int64_t()> steadyClock_;
 };
 

@@ -28,7 +28,15 @@
 namespace rzk {
 
 namespace {
-constexpr int kUpdateIntervalMs = 100;
+constexpr int kStreamIntervalMs = 1000;
+
+// The table view, laid out on demand: the monitor lays it out and paints it
+// at once rather than in a later turn of the event loop.
+class TrafficView : public QTableView {
+public:
+    using QTableView::QTableView;
+    void LayOutNow() { executeDelayedItemsLayout(); }
+};
 
 QPushButton* ToolButton(QWidget* parent, const char* name, const QString& caption, const QString& hint)
 {
@@ -78,7 +86,7 @@ TTrafficMonitor::TTrafficMonitor(RzkLink& link, QWidget* parent, std::size_t cap
     top->addWidget(clearButton_);
 
     model_ = new TrafficModel(log_, this);
-    view_ = new QTableView(this);
+    view_ = new TrafficView(this);
     view_->setObjectName(QStringLiteral("trafficView"));
     view_->setModel(model_);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -124,14 +132,10 @@ TTrafficMonitor::TTrafficMonitor(RzkLink& link, QWidget* parent, std::size_t cap
     layout->addWidget(view_, 1);
     layout->addWidget(countLabel_);
 
-    updateTimer_ = new QTimer(this);
-    updateTimer_->setSingleShot(true);
-    updateTimer_->setInterval(kUpdateIntervalMs);
-    connect(updateTimer_, &QTimer::timeout, this, &TTrafficMonitor::UpdateLines);
-    log_.SetOnAdded([this] {
-        if (!updateTimer_->isActive())
-            updateTimer_->start();
-    });
+    streamTimer_ = new QTimer(this);
+    streamTimer_->setSingleShot(true);
+    streamTimer_->setInterval(kStreamIntervalMs);
+    connect(streamTimer_, &QTimer::timeout, this, &TTrafficMonitor::UpdateLines);
 
     connect(directionBox_, &QComboBox::currentIndexChanged, this, &TTrafficMonitor::ApplyFilter);
     connect(letterBox_, &QComboBox::currentIndexChanged, this, &TTrafficMonitor::ApplyFilter);
@@ -145,26 +149,70 @@ TTrafficMonitor::TTrafficMonitor(RzkLink& link, QWidget* parent, std::size_t cap
 
     FillLetters();
     ShowCounts();
-    link.SetTap(&log_);
+    link.SetTap(this);
 }
 
 TTrafficMonitor::~TTrafficMonitor()
 {
-    if (link_ && link_->Tap() == &log_)
+    if (link_ && link_->Tap() == this)
         link_->SetTap(nullptr);
-    log_.SetOnAdded({});
+}
+
+void TTrafficMonitor::TapSent(std::string_view wire, SentKind kind)
+{
+    log_.TapSent(wire, kind);
+    // Shown as soon as the handler that sent it is done.
+    if (!updatePosted_) {
+        updatePosted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                updatePosted_ = false;
+                UpdateLines();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TTrafficMonitor::TapReceived(std::string_view chunk)
+{
+    log_.TapReceived(chunk);
+    if (!streamTimer_->isActive())
+        streamTimer_->start();
+}
+
+void TTrafficMonitor::TapQuiet(std::string_view buffer, BufferKind kind, bool checksumOk)
+{
+    log_.TapQuiet(buffer, kind, checksumOk);
+}
+
+void TTrafficMonitor::TapQuietDone()
+{
+    UpdateLines();
 }
 
 void TTrafficMonitor::UpdateLines()
 {
-    updateTimer_->stop();
+    streamTimer_->stop();
+    if (log_.Total() == shownTotal_)
+        return;
+    shownTotal_ = log_.Total();
     QScrollBar* bar = view_->verticalScrollBar();
     // The view follows the newest line unless the user has scrolled away from it.
     const bool following = bar->value() >= bar->maximum();
     model_->Sync();
     ShowCounts();
+    static_cast<TrafficView*>(view_)->LayOutNow();
     if (following)
         view_->scrollToBottom();
+    // What the window would otherwise leave for later turns of the event
+    // loop (its layout, the view's queued calls, the painting) is done now.
+    if (isVisible()) {
+        QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(view_, QEvent::MetaCall);
+        repaint();
+        QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+    }
 }
 
 void TTrafficMonitor::ApplyFilter()
@@ -230,8 +278,9 @@ bool TTrafficMonitor::SaveSessionTo(const QString& path)
 
 void TTrafficMonitor::ClearLines()
 {
-    updateTimer_->stop();
+    streamTimer_->stop();
     log_.Clear();
+    shownTotal_ = 0;
     model_->Restart();
     ShowCounts();
 }

@@ -6,10 +6,17 @@
 // control bytes made visible. Lines can be filtered by reply letter and
 // direction, copied, and the whole session saved to a text file.
 //
-// The window exists only while it is open: it attaches its record to the
-// link when it is created and detaches it when it goes, so a closed monitor
-// costs the link one pointer check. The record is a ring of the latest
-// 100,000 lines; the window shows how many were dropped.
+// The window exists only while it is open: it is the link's tap from its
+// creation until it goes, so a closed monitor costs the link one pointer
+// check. The record is a ring of the latest 100,000 lines; the window shows
+// how many were dropped.
+//
+// Recording a line costs microseconds; showing lines (the rows, the layout,
+// the painting) costs milliseconds, so the window shows them when that holds
+// nothing back: when the quiet timer has handled a reply, just after the
+// program sent something, and, for text that never goes quiet, once a second.
+// It never wakes the program while a reply is being received, which would
+// make the quiet timer late.
 #include <QPointer>
 #include <QWidget>
 
@@ -27,7 +34,7 @@ namespace rzk {
 class RzkLink;
 class TrafficModel;
 
-class TTrafficMonitor : public QWidget {
+class TTrafficMonitor : public QWidget, public LinkTap {
     Q_OBJECT
 public:
     explicit TTrafficMonitor(RzkLink& link, QWidget* parent = nullptr,
@@ -37,8 +44,14 @@ public:
     TrafficLog& Record() { return log_; }
     TrafficModel& Model() { return *model_; }
 
-    // Shows what arrived since the last update now (the window otherwise
-    // gathers lines for a tenth of a second before it shows them).
+    // LinkTap: the line goes to the record; the window is brought up to date
+    // when that costs the exchange nothing.
+    void TapSent(std::string_view wire, SentKind kind) override;
+    void TapReceived(std::string_view chunk) override;
+    void TapQuiet(std::string_view buffer, BufferKind kind, bool checksumOk) override;
+    void TapQuietDone() override;
+
+    // Shows every line recorded so far, laid out and painted now.
     void UpdateLines();
 
     // The selected rows to the clipboard, one line each.
@@ -65,7 +78,9 @@ private:
     QPushButton* saveButton_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     QLabel* countLabel_ = nullptr;
-    QTimer* updateTimer_ = nullptr;
+    QTimer* streamTimer_ = nullptr;  // text that never goes quiet is shown once a second
+    bool updatePosted_ = false;
+    std::uint64_t shownTotal_ = 0;  // the record's line count when the window last caught up
 };
 
 }  // namespace rzk

@@ -84,11 +84,8 @@ TEST(TrafficLog, EachTapCallIsOneLine)
 TEST(TrafficLog, TheRingKeepsTheLatestLinesAndCountsTheDropped)
 {
     TrafficLog log(4);
-    int added = 0;
-    log.SetOnAdded([&] { ++added; });
     for (int i = 0; i < 10; ++i)
         log.TapSent("!RZSc" + std::to_string(i), SentKind::Command);
-    EXPECT_EQ(added, 10);
     EXPECT_EQ(log.Total(), 10u);
     EXPECT_EQ(log.Size(), 4u);
     EXPECT_EQ(log.Dropped(), 6u);

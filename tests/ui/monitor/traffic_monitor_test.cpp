@@ -47,22 +47,26 @@ protected:
     int Rows() const { return View()->model()->rowCount(); }
     QString Text(int row) const { return View()->model()->index(row, TrafficModel::TextColumn).data().toString(); }
 
-    // A short exchange: the handshake, a read and its answer, a table read
-    // whose answer has a wrong checksum.
+    // A short exchange as the link reports it: the handshake, a read and its
+    // answer, a table read whose answer has a wrong checksum.
     void Exchange()
     {
-        TrafficLog& log = monitor->Record();
-        log.TapReceived("at+gmm\r\n");
-        log.TapQuiet("at+gmm\r\n", BufferKind::Probe, false);
-        log.TapSent("DEDAV64\n", SentKind::ProbeAnswer);
-        log.TapReceived("$DEDAV\r\n");
-        log.TapQuiet("$DEDAV\r\n", BufferKind::Confirmation, false);
-        log.TapSent("!RZSf40\n", SentKind::Command);
-        log.TapReceived("$RZSf...\n");
-        log.TapQuiet("$RZSf...\n", BufferKind::Frame, true);
-        log.TapSent("!RZSc3D\n", SentKind::Command);
-        log.TapReceived("$RZSc01XX\n");
-        log.TapQuiet("$RZSc01XX\n", BufferKind::Frame, false);
+        LinkTap& tap = *monitor;
+        tap.TapReceived("at+gmm\r\n");
+        tap.TapQuiet("at+gmm\r\n", BufferKind::Probe, false);
+        tap.TapSent("DEDAV64\n", SentKind::ProbeAnswer);
+        tap.TapQuietDone();
+        tap.TapReceived("$DEDAV\r\n");
+        tap.TapQuiet("$DEDAV\r\n", BufferKind::Confirmation, false);
+        tap.TapSent("!RZSf40\n", SentKind::Command);
+        tap.TapQuietDone();
+        tap.TapReceived("$RZSf...\n");
+        tap.TapQuiet("$RZSf...\n", BufferKind::Frame, true);
+        tap.TapSent("!RZSc3D\n", SentKind::Command);
+        tap.TapQuietDone();
+        tap.TapReceived("$RZSc01XX\n");
+        tap.TapQuiet("$RZSc01XX\n", BufferKind::Frame, false);
+        tap.TapQuietDone();
     }
 
     AlertRecorder alerts;
@@ -72,17 +76,41 @@ protected:
 
 TEST_F(TrafficMonitorTest, IsTheLinksTapOnlyWhileItExists)
 {
-    EXPECT_EQ(link.Tap(), &monitor->Record());
+    EXPECT_EQ(link.Tap(), monitor);
     delete monitor;
     monitor = nullptr;
     EXPECT_EQ(link.Tap(), nullptr);
 }
 
-TEST_F(TrafficMonitorTest, LinesAppearWithinATenthOfASecond)
+TEST_F(TrafficMonitorTest, LinesAppearWhenTheLineGoesQuietOrWhenTheSenderIsDone)
+{
+    LinkTap& tap = *monitor;
+    Find<QCheckBox>("chunksBox")->setChecked(true);
+    // Chunks wait for the quiet timer: showing them earlier would wake the
+    // program while the reply is still coming.
+    tap.TapReceived("$RZS");
+    QTest::qWait(50);
+    EXPECT_EQ(Rows(), 0);
+    tap.TapReceived("f...\n");
+    tap.TapQuiet("$RZSf...\n", BufferKind::Frame, true);
+    EXPECT_EQ(Rows(), 0);
+    tap.TapQuietDone();
+    EXPECT_EQ(Rows(), 3) << "shown at once";
+    // What the program sends is shown once the sending handler is done.
+    tap.TapSent("!RZSc3D\n", SentKind::Command);
+    EXPECT_EQ(Rows(), 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Rows(), 4);
+    // Text that never goes quiet is shown once a second.
+    tap.TapReceived("noise");
+    EXPECT_FALSE(QTest::qWaitFor([&] { return Rows() == 5; }, 700));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Rows() == 5; }, 1000));
+}
+
+TEST_F(TrafficMonitorTest, ShowsAnExchangeWithItsCounts)
 {
     Exchange();
-    EXPECT_EQ(Rows(), 0) << "gathered first";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Rows() == 7; }, 2000)) << Rows();
+    ASSERT_EQ(Rows(), 7);
     EXPECT_EQ(Text(0), QStringLiteral("at+gmm\\r\\n"));
     EXPECT_EQ(Text(1), QStringLiteral("DEDAV64\\n"));
     EXPECT_EQ(Text(6), QStringLiteral("$RZSc01XX"));
@@ -92,7 +120,6 @@ TEST_F(TrafficMonitorTest, LinesAppearWithinATenthOfASecond)
 TEST_F(TrafficMonitorTest, FiltersByDirectionLetterAndChunks)
 {
     Exchange();
-    monitor->UpdateLines();
     auto* letters = Find<QComboBox>("letterBox");
     ASSERT_EQ(letters->count(), 3);
     EXPECT_EQ(letters->itemText(0), QStringLiteral("все"));
@@ -116,8 +143,8 @@ TEST_F(TrafficMonitorTest, FiltersByDirectionLetterAndChunks)
 
     // A new letter joins the box; the chosen one stays chosen.
     letters->setCurrentIndex(1);
-    monitor->Record().TapSent("!RZSV5A\n", SentKind::Command);
-    monitor->UpdateLines();
+    monitor->TapSent("!RZSV5A\n", SentKind::Command);
+    monitor->TapQuietDone();
     ASSERT_EQ(letters->count(), 4);
     EXPECT_EQ(letters->currentText(), QStringLiteral("c"));
     EXPECT_EQ(letters->itemText(1), QStringLiteral("V"));
@@ -126,7 +153,6 @@ TEST_F(TrafficMonitorTest, FiltersByDirectionLetterAndChunks)
 TEST_F(TrafficMonitorTest, CopiesTheSelectedRows)
 {
     Exchange();
-    monitor->UpdateLines();
     QApplication::clipboard()->clear();
     View()->selectRow(6);
     View()->selectionModel()->select(View()->model()->index(5, 0),
@@ -144,7 +170,6 @@ TEST_F(TrafficMonitorTest, SavesTheWholeSessionWhateverTheFilter)
     const LocalTime now{2026, 12, 12, 10, 0, 0, 0};
     FixedClock clock{now};
     Exchange();
-    monitor->UpdateLines();
     Find<QComboBox>("letterBox")->setCurrentIndex(1);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("сеанс.txt"));
@@ -178,7 +203,7 @@ TEST_F(TrafficMonitorTest, AFailedSaveIsReported)
 TEST_F(TrafficMonitorTest, ShowsTheDroppedLinesAndClears)
 {
     for (int i = 0; i < 80; ++i)
-        monitor->Record().TapSent("!RZSc" + std::to_string(i), SentKind::Command);
+        monitor->TapSent("!RZSc" + std::to_string(i), SentKind::Command);
     monitor->UpdateLines();
     EXPECT_EQ(Rows(), 50);
     EXPECT_EQ(Text(0), QStringLiteral("!RZSc30"));
@@ -192,14 +217,14 @@ TEST_F(TrafficMonitorTest, ShowsTheDroppedLinesAndClears)
 TEST_F(TrafficMonitorTest, FollowsTheNewestLineUnlessScrolledAway)
 {
     for (int i = 0; i < 50; ++i)
-        monitor->Record().TapSent("!RZSc" + std::to_string(i), SentKind::Command);
+        monitor->TapSent("!RZSc" + std::to_string(i), SentKind::Command);
     monitor->UpdateLines();
     QScrollBar* bar = View()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
     bar->setValue(0);
-    monitor->Record().TapSent("!RZSV", SentKind::Command);
-    monitor->UpdateLines();
+    monitor->TapSent("!RZSV", SentKind::Command);
+    monitor->TapQuietDone();
     EXPECT_EQ(bar->value(), 0);
 }
 
