@@ -64,6 +64,8 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole:
         if (index.column() == IntervalColumn)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        if (index.column() == DirectionColumn)
+            return QVariant(Qt::AlignCenter);
         return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ForegroundRole:
         // A frame with a wrong checksum stands out in red; what the program

@@ -109,7 +109,7 @@ TTrafficMonitor::TTrafficMonitor(RzkLink& link, QWidget* parent, std::size_t cap
     const int digit = QFontMetrics(fixed).horizontalAdvance(QLatin1Char('0'));
     view_->setColumnWidth(TrafficModel::TimeColumn, digit * 14);
     view_->setColumnWidth(TrafficModel::IntervalColumn, digit * 13);
-    view_->setColumnWidth(TrafficModel::DirectionColumn, digit * 8);
+    view_->setColumnWidth(TrafficModel::DirectionColumn, digit * 9);
     view_->setColumnWidth(TrafficModel::KindColumn, digit * 16);
     view_->setColumnWidth(TrafficModel::VerdictColumn, digit * 9);
     view_->setColumnWidth(TrafficModel::LetterColumn, digit * 4);
