@@ -2,10 +2,29 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <cstdio>
 
 namespace rzk {
+
+QString AlertDetailsHtml(const QString& details)
+{
+    QString html;
+    for (const QString& paragraph : details.split(QStringLiteral("\n\n"))) {
+        QString words;
+        QString commands;
+        for (const QString& line : paragraph.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("    ")))
+                commands += QStringLiteral("<div style='margin-left:12px; margin-top:2px'><code>%1</code></div>")
+                                .arg(line.mid(4).toHtmlEscaped());
+            else
+                words += (words.isEmpty() ? QString() : QStringLiteral(" ")) + line.toHtmlEscaped();
+        }
+        html += QStringLiteral("<p>%1</p>%2").arg(words, commands);
+    }
+    return html;
+}
 
 namespace {
 AlertSink* g_sink = nullptr;
@@ -17,16 +36,33 @@ void ShowReal(const Alert& alert, QWidget* parent)
     if (QGuiApplication::platformName() == QLatin1String("offscreen") ||
         !qobject_cast<QApplication*>(QCoreApplication::instance())) {
         std::fprintf(stderr, "%s\n", alert.text.toUtf8().constData());
+        if (!alert.details.isEmpty())
+            std::fprintf(stderr, "%s\n", alert.details.toUtf8().constData());
         return;
     }
     // Both kinds are the critical-stop box with its sound.
     QApplication::beep();
-    QMessageBox::critical(parent, QApplication::applicationDisplayName(), alert.text);
+    if (alert.details.isEmpty()) {
+        QMessageBox::critical(parent, QApplication::applicationDisplayName(), alert.text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), alert.text, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("alertBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(AlertDetailsHtml(alert.details));
+    // The commands are there to be copied.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        label->setTextFormat(Qt::RichText);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        // Room for a sentence on a line or two, and for a command.
+        label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 72);
+    }
+    box.exec();
 }
 
-void Dispatch(AlertKind kind, const QString& text, QWidget* parent)
+void Dispatch(AlertKind kind, const QString& text, QWidget* parent, const QString& details = QString())
 {
-    const Alert alert{kind, text};
+    const Alert alert{kind, text, details};
     if (g_sink)
         g_sink->Show(alert, parent);
     else
@@ -42,6 +78,11 @@ void Alerts::InputError(const QString& text, QWidget* parent)
 void Alerts::ApplicationError(const QString& text, QWidget* parent)
 {
     Dispatch(AlertKind::Application, text, parent);
+}
+
+void Alerts::ApplicationError(const QString& text, const QString& details, QWidget* parent)
+{
+    Dispatch(AlertKind::Application, text, parent, details);
 }
 
 void Alerts::SetSink(AlertSink* sink)

@@ -17,6 +17,10 @@ enum class AlertKind {
 struct Alert {
     AlertKind kind;
     QString text;
+    // What the program found out about the error, below the message (empty:
+    // none): paragraphs separated by a blank line; a line indented by four
+    // spaces is a command for the user to copy, shown as such.
+    QString details = {};
 };
 
 class AlertSink {
@@ -31,10 +35,16 @@ public:
     static void InputError(const QString& text, QWidget* parent = nullptr);
     // An error that reached the application (port error, conversion error).
     static void ApplicationError(const QString& text, QWidget* parent = nullptr);
+    // The same with details below the message (the text stays as it is).
+    static void ApplicationError(const QString& text, const QString& details, QWidget* parent);
     // The sink in force (nullptr = the real boxes).
     static void SetSink(AlertSink* sink);
     static AlertSink* Sink();
 };
+
+// The details as the box shows them (rich text): a paragraph each, the
+// commands in a typewriter face.
+QString AlertDetailsHtml(const QString& details);
 
 // Records alerts instead of showing them, for the lifetime of the object.
 class AlertRecorder : public AlertSink {
@@ -46,6 +56,7 @@ public:
     const QList<Alert>& All() const { return alerts_; }
     QStringList Texts() const;
     QString Last() const { return alerts_.isEmpty() ? QString() : alerts_.last().text; }
+    QString LastDetails() const { return alerts_.isEmpty() ? QString() : alerts_.last().details; }
     void Clear() { alerts_.clear(); }
 
 private:

@@ -5,8 +5,11 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
+
+#include <filesystem>
 
 #include "serial/bcport.h"
 #include "serial/port_list.h"
@@ -15,6 +18,7 @@
 #include "ui/controls/group_box.h"
 #include "ui/controls/status_lamp.h"
 #include "ui/main/app_errors.h"
+#include "ui/main/reconnect.h"
 #include "ui/main/rzk_link.h"
 
 namespace rzk {
@@ -102,8 +106,66 @@ TPortPanel::TPortPanel(QWidget* form, RzkLink& link) : QObject(form), form_(form
     statusPanel1->setMinimumWidth(50);
     sStatusBar1->addWidget(statusPanel1, 1);
 
+    // The offer of an adapter plugged in again, at the right of the status bar.
+    reconnectButton = new QPushButton(sStatusBar1);
+    reconnectButton->setObjectName(QStringLiteral("reconnectButton"));
+    reconnectButton->setFixedHeight(kStatusBarHeight - 2);
+    reconnectButton->setVisible(false);
+    sStatusBar1->addPermanentWidget(reconnectButton);
+
+    ProcessIds = [] { return TProcessIds::Current(); };
+    reconnect_ = new TReconnect(this);
+    reconnect_->OpenPort = [this](const QString& port, QString& error) {
+        try {
+            sComboBox1->setEditText(port);
+            return OpenChosenPort(port);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+            return false;
+        }
+    };
+    connect(reconnect_, &TReconnect::LogLine, this, &TPortPanel::LogLine);
+    connect(reconnect_, &TReconnect::Offer, this, [this](const QString& port) { ShowOffer(port); });
+    connect(reconnect_, &TReconnect::OfferWithdrawn, this, [this] {
+        offeredPort_.clear();
+        reconnectButton->setVisible(false);
+    });
+    connect(reconnectButton, &QPushButton::clicked, this, [this] {
+        const QString port = offeredPort_;
+        RunGuarded([&] {
+            sComboBox1->setEditText(port);
+            sButton1Click();
+        });
+    });
+
     connect(sButton1, &QPushButton::clicked, this, [this] { RunGuarded([this] { sButton1Click(); }); });
     connect(&link_, &RzkLink::PortLost, this, [this] { OnPortLost(); });
+}
+
+void TPortPanel::SetSystemRoots(const TSystemRoots& roots)
+{
+    roots_ = roots;
+    reconnect_->SetSystemRoots(roots);
+}
+
+void TPortPanel::AddServiceActions(QMenu* menu)
+{
+    QAction* action = menu->addAction(QStringLiteral("Открывать порт сам, когда адаптер подключат снова"));
+    action->setObjectName(QStringLiteral("autoReopenAction"));
+    action->setCheckable(true);
+    action->setChecked(TReconnect::AutoReopen());
+    action->setToolTip(QStringLiteral("Если связь с устройством потеряна, порт того же адаптера откроется сам, "
+                                      "под каким бы именем адаптер ни подключили"));
+    connect(action, &QAction::toggled, this, [](bool on) { TReconnect::SetAutoReopen(on); });
+}
+
+void TPortPanel::ShowOffer(const QString& port)
+{
+    offeredPort_ = port;
+    const QString name = QString::fromStdString(std::filesystem::path(port.toStdString()).filename().string());
+    reconnectButton->setText(QStringLiteral("Открыть %1").arg(name));
+    reconnectButton->setToolTip(QStringLiteral("Адаптер подключён снова: открыть порт %1").arg(port));
+    reconnectButton->setVisible(true);
 }
 
 void TPortPanel::FormCreate()
@@ -129,16 +191,41 @@ void TPortPanel::CreateStatusLamp()
 
 void TPortPanel::sButton1Click()
 {
-    link_.ClosePort();
-    ShowPortClosed();
     const QString port = sComboBox1->currentText().trimmed();
     if (port.isEmpty()) {
+        link_.ClosePort();
+        reconnect_->PortClosed();
+        ShowPortClosed();
         Alerts::InputError(QStringLiteral("Не выбран порт"), form_);
         return;
     }
-    link_.OpenPort(QFile::encodeName(port).toStdString());  // EComPort goes to the error box
-    if (link_.BComPort1->IsOpen())
-        ShowPortOpen();
+    try {
+        OpenChosenPort(port);
+    } catch (const EComPort& e) {
+        ReportOpenFailure(port, e);  // the port's message, with the doctor's findings
+    }
+}
+
+bool TPortPanel::OpenChosenPort(const QString& port)
+{
+    link_.ClosePort();
+    reconnect_->PortClosed();
+    ShowPortClosed();
+    link_.OpenPort(QFile::encodeName(port).toStdString());
+    if (!link_.BComPort1->IsOpen())
+        return false;
+    ShowPortOpen();
+    reconnect_->PortOpened(port);
+    return true;
+}
+
+void TPortPanel::ReportOpenFailure(const QString& port, const std::exception& e)
+{
+    const std::string name = QFile::encodeName(port).toStdString();
+    const TPortFindings findings =
+        ExaminePort(name, roots_, ProcessIds ? ProcessIds() : TProcessIds{}, reconnect_->Remembered(port));
+    const std::string details = DoctorText(DescribeFindings(findings));
+    Alerts::ApplicationError(QString::fromUtf8(e.what()), QString::fromStdString(details), form_);
 }
 
 void TPortPanel::OnPortLost()
@@ -146,6 +233,7 @@ void TPortPanel::OnPortLost()
     ShowPortClosed();
     emit LogLine(QStringLiteral("Связь с портом %1 потеряна: порт закрыт").arg(sComboBox1->currentText()),
                  LogKind::Error);
+    reconnect_->PortLost();
 }
 
 void TPortPanel::ShowPortClosed()

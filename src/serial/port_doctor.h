@@ -1,0 +1,105 @@
+#pragma once
+// The port doctor: when a port does not open, what this machine shows about
+// it, for the user in plain words next to the port's own message. It looks
+// at three things, none of which needs root:
+// - the device path: missing, a link whose device is gone, or an adapter
+//   that came back under another ttyUSB name;
+// - the user's right to open the device: owner, group and mode against the
+//   process's user and groups (the group to join, and the one command);
+// - the processes that hold the device open (/proc/*/fd): another copy of
+//   the program, a terminal program, ModemManager or brltty probing the
+//   port (with a udev rule that keeps ModemManager away from this adapter,
+//   shown for copying, never installed).
+// What cannot be read (other users' processes, an attribute) is left out.
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "serial/usb_identity.h"
+
+namespace rzk {
+
+// Who the program runs as.
+struct TProcessIds {
+    pid_t pid = 0;
+    uid_t uid = 0;                   // effective user
+    std::vector<gid_t> gids;         // effective group and supplementary groups
+    std::string userName;            // empty when unknown
+    std::vector<gid_t> accountGids;  // the user's groups in the account database; empty when unknown
+    // Names of users and groups (the system's databases unless a test sets them).
+    std::function<std::string(gid_t)> groupName;
+    std::function<std::string(uid_t)> userNameOf;
+
+    // This process, with the system's databases.
+    static TProcessIds Current();
+};
+
+enum class THolderKind { Self, SameProgram, ModemManager, Brltty, Terminal, Other };
+
+struct TPortHolder {
+    pid_t pid = 0;
+    std::string name;  // the process's name (comm); may be empty
+    std::string user;  // its user's name; empty when unknown
+    THolderKind kind = THolderKind::Other;
+};
+
+// The user may not open the device for reading and writing.
+struct TAccessProblem {
+    std::string owner;            // the owning user's name (or number)
+    std::string group;            // the owning group's name (or number)
+    std::string mode;             // "crw-rw----"
+    bool groupMayOpen = false;    // members of the group may open it
+    bool inGroupAccount = false;  // the user is in the group, but not in this login session
+};
+
+struct TPortFindings {
+    std::string port;        // as the user gave it
+    std::string devicePath;  // the path that was opened
+    bool missing = false;    // no device at that path
+    std::string goneTarget;  // the path is a link to this device, which is gone
+    bool hasAccessProblem = false;
+    TAccessProblem access;
+    std::vector<TPortHolder> holders;
+    bool someProcessesUnread = false;  // processes whose open files could not be read
+    TUsbIdentity identity;             // of the device, when it is there
+    std::string kernelName;            // "ttyUSB0", when sysfs shows it
+    std::string userName;              // who the program runs as; empty when unknown
+    // For a missing device: the remembered adapter found under another name
+    // (renumbered.name empty when not), else the USB adapters present now
+    // (adaptersRead: sysfs could be read, so an empty list means none).
+    TUsbPort renumbered;
+    bool adaptersRead = false;
+    std::vector<TUsbPort> adaptersPresent;
+};
+
+// Looks at the port. remembered: the identity of the adapter last opened
+// under this port name (or an empty one).
+TPortFindings ExaminePort(const std::string& port, const TSystemRoots& roots, const TProcessIds& ids,
+                          const TUsbIdentity& remembered = {});
+
+// The findings in plain Russian, one note each; commands to copy (one a
+// line) come with their note. The texts of the doctor live in
+// port_doctor_texts.cpp and nowhere else.
+struct TDoctorNote {
+    std::string text;
+    std::vector<std::string> commands;
+};
+std::vector<TDoctorNote> DescribeFindings(const TPortFindings& findings);
+
+// The notes as one text: paragraphs separated by a blank line, each command
+// on its own line indented by four spaces. Empty when nothing was found.
+std::string DoctorText(const std::vector<TDoctorNote>& notes);
+
+// An adapter for people: "FT232R USB UART (0403:6001, серийный номер A1B2C3)",
+// and in short: "FT232R USB UART" (or its maker, or "0403:6001").
+std::string DescribeAdapter(const TUsbIdentity& identity);
+std::string AdapterName(const TUsbIdentity& identity);
+
+// The udev rule that makes ModemManager leave the adapter alone, and the
+// file it belongs in.
+std::string ModemManagerRule(const TUsbIdentity& identity, const std::string& kernelName);
+extern const char* const kModemManagerRuleFile;
+
+}  // namespace rzk

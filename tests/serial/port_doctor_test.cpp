@@ -1,0 +1,298 @@
+// The port doctor on fixture trees of /proc, /sys and /dev: the group the
+// user is not in, the processes that hold the port (ModemManager with its
+// udev rule), a device that vanished or came back under another name, and
+// parts that cannot be read, which are left out.
+#include "serial/port_doctor.h"
+
+#include "serial/system_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace rzk {
+namespace {
+
+using test::SystemTree;
+
+constexpr uid_t kIvan = 4242;
+constexpr pid_t kSelf = 100;
+
+// The program runs as ivan (pid 100) and is in no group of the device; the
+// fixture's files belong to the test's own user and group, named root and
+// dialout here.
+TProcessIds Ivan()
+{
+    TProcessIds ids;
+    ids.pid = kSelf;
+    ids.uid = kIvan;
+    ids.gids = {kIvan};
+    ids.accountGids = {kIvan};
+    ids.userName = "ivan";
+    ids.groupName = [](gid_t gid) { return gid == ::getegid() ? std::string("dialout") : std::string(); };
+    ids.userNameOf = [](uid_t uid) {
+        return uid == ::geteuid() ? std::string("root") : uid == kIvan ? std::string("ivan") : std::string();
+    };
+    return ids;
+}
+
+// An FTDI adapter as ttyUSB0, open to its owner and group.
+void Adapter(SystemTree& tree, const std::string& tty = "ttyUSB0", const std::string& serial = "A1B2C3")
+{
+    tree.UsbDevice("1-2", "0403", "6001", serial, "FT232R USB UART");
+    tree.UsbTty(tty, "1-2");
+    tree.Node(tty, 0660);
+}
+
+std::string Doctor(SystemTree& tree, const std::string& port, const TProcessIds& ids = Ivan(),
+                   const TUsbIdentity& remembered = {})
+{
+    return DoctorText(DescribeFindings(ExaminePort(port, tree.Roots(), ids, remembered)));
+}
+
+TEST(PortDoctor, AUserOutsideTheDevicesGroupIsToldTheGroupAndTheOneCommand)
+{
+    SystemTree tree("doctor_group");
+    Adapter(tree);
+    tree.Process(kSelf, "progrzk", kIvan, {});
+    const TPortFindings f = ExaminePort("ttyUSB0", tree.Roots(), Ivan());
+    ASSERT_TRUE(f.hasAccessProblem);
+    EXPECT_EQ(f.access.group, "dialout");
+    EXPECT_TRUE(f.access.groupMayOpen);
+    EXPECT_FALSE(f.access.inGroupAccount);
+    const std::string dev = (tree.Dev() / "ttyUSB0").string();
+    EXPECT_EQ(DoctorText(DescribeFindings(f)),
+              "Открыть " + dev +
+                  " может владелец root и группа dialout (права -rw-rw----), а пользователь ivan в группу dialout "
+                  "не входит. Добавьте его в группу этой командой, затем выйдите из системы и войдите снова:\n"
+                  "    sudo usermod -aG dialout ivan");
+}
+
+TEST(PortDoctor, AUserAddedToTheGroupAfterLoggingInIsToldToLogInAgain)
+{
+    SystemTree tree("doctor_group_later");
+    Adapter(tree);
+    TProcessIds ids = Ivan();
+    ids.accountGids.push_back(::getegid());  // in the account database, not in this session
+    const auto notes = DescribeFindings(ExaminePort("ttyUSB0", tree.Roots(), ids));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].text, "Пользователь ivan уже входит в группу dialout, но программа запущена раньше, чем он "
+                             "туда попал: выйдите из системы, войдите снова и запустите программу.");
+    EXPECT_TRUE(notes[0].commands.empty());
+}
+
+TEST(PortDoctor, AUserWhoMayOpenTheDeviceHearsNothingOfRights)
+{
+    SystemTree tree("doctor_rights_fine");
+    Adapter(tree);
+    TProcessIds member = Ivan();
+    member.gids.push_back(::getegid());
+    EXPECT_EQ(Doctor(tree, "ttyUSB0", member), "");
+    TProcessIds root = Ivan();
+    root.uid = 0;
+    EXPECT_EQ(Doctor(tree, "ttyUSB0", root), "");
+    ::chmod((tree.Dev() / "ttyUSB0").c_str(), 0666);
+    EXPECT_EQ(Doctor(tree, "ttyUSB0"), "");
+}
+
+TEST(PortDoctor, ADeviceOnlyItsOwnerMayOpenIsDescribedWithoutACommand)
+{
+    SystemTree tree("doctor_owner_only");
+    Adapter(tree);
+    ::chmod((tree.Dev() / "ttyUSB0").c_str(), 0600);
+    TProcessIds ids = Ivan();
+    ids.userName.clear();  // the user's name is unknown
+    const auto notes = DescribeFindings(ExaminePort("ttyUSB0", tree.Roots(), ids));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].text, "Права устройства " + (tree.Dev() / "ttyUSB0").string() +
+                                 " (-rw-------, владелец root, группа dialout) не позволяют открыть его для чтения и "
+                                 "записи: текущий пользователь не владелец.");
+    EXPECT_TRUE(notes[0].commands.empty());
+}
+
+TEST(PortDoctor, TheProcessesHoldingThePortAreNamedWithTheRuleForModemManager)
+{
+    SystemTree tree("doctor_holders");
+    Adapter(tree);
+    tree.Node("ttyUSB1");
+    tree.Process(kSelf, "progrzk", kIvan, {"/dev/null"}, "/usr/bin/progrzk");
+    tree.Process(812, "ModemManager", 0, {"/dev/null", "socket:[1234]", "/dev/ttyUSB0"}, "/usr/sbin/ModemManager");
+    tree.Process(1500, "minicom", kIvan, {"/dev/ttyUSB0"});
+    tree.Process(1600, "progrzk", kIvan, {"/dev/ttyUSB0"}, "/usr/bin/progrzk");
+    tree.Process(1700, "gpsd", 0, {"/dev/ttyUSB0"});
+    tree.Process(1800, "picocom", kIvan, {"/dev/ttyUSB1"});  // another port
+    tree.Process(1900, "brltty", 0, {(tree.Dev() / "ttyUSB0").string()});
+    std::filesystem::create_directories(tree.Proc() / "self");  // not a process number
+
+    TProcessIds ids = Ivan();
+    ids.gids.push_back(::getegid());
+    const TPortFindings f = ExaminePort("ttyUSB0", tree.Roots(), ids);
+    ASSERT_EQ(f.holders.size(), 5u);
+    EXPECT_EQ(f.holders[0].pid, 812);
+    EXPECT_EQ(f.holders[0].kind, THolderKind::ModemManager);
+    EXPECT_EQ(f.holders[0].user, "root");
+    EXPECT_EQ(f.holders[1].kind, THolderKind::Terminal);
+    EXPECT_EQ(f.holders[2].kind, THolderKind::SameProgram);
+    EXPECT_EQ(f.holders[3].kind, THolderKind::Other);
+    EXPECT_EQ(f.holders[4].kind, THolderKind::Brltty);
+
+    const auto notes = DescribeFindings(f);
+    ASSERT_EQ(notes.size(), 5u);
+    EXPECT_EQ(notes[0].text,
+              "Порт открыла служба модемов ModemManager (процесс 812, пользователь root): устройство отвечает на "
+              "AT-запрос, и служба принимает его за модем. Чтобы служба не трогала этот адаптер, добавьте правило "
+              "udev этими командами, затем выньте адаптер и вставьте снова:");
+    ASSERT_EQ(notes[0].commands.size(), 2u);
+    EXPECT_EQ(notes[0].commands[0], "echo 'SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"0403\", ATTRS{idProduct}==\"6001\", "
+                                    "ATTRS{serial}==\"A1B2C3\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"' | sudo tee "
+                                    "/etc/udev/rules.d/99-progrzk-modemmanager.rules");
+    EXPECT_EQ(notes[0].commands[1], "sudo udevadm control --reload-rules");
+    EXPECT_EQ(notes[1].text,
+              "Порт открыт программой терминала minicom (процесс 1500, пользователь ivan): закройте её.");
+    EXPECT_EQ(notes[2].text, "Порт открыт другой копией этой программы progrzk (процесс 1600, пользователь ivan): "
+                             "закройте порт в ней или закройте её.");
+    EXPECT_EQ(notes[3].text, "Порт открыт программой gpsd (процесс 1700, пользователь root).");
+    EXPECT_EQ(notes[4].text,
+              "Порт захватила служба дисплеев Брайля brltty (процесс 1900, пользователь root). Если "
+              "дисплей Брайля не нужен, удалите её этой командой, затем выньте адаптер и вставьте снова:");
+    EXPECT_EQ(notes[4].commands, std::vector<std::string>{"sudo apt remove brltty"});
+}
+
+TEST(PortDoctor, HoldersAreFoundThroughALinkToTheDevice)
+{
+    SystemTree tree("doctor_holders_link");
+    Adapter(tree);
+    std::filesystem::create_directories(tree.Dev() / "serial" / "by-id");
+    std::filesystem::create_symlink("../../ttyUSB0", tree.Dev() / "serial" / "by-id" / "usb-FTDI_A1B2C3-if00-port0");
+    tree.Process(812, "ModemManager", 0, {"/dev/ttyUSB0"});
+    const TPortFindings f =
+        ExaminePort((tree.Dev() / "serial" / "by-id" / "usb-FTDI_A1B2C3-if00-port0").string(), tree.Roots(), Ivan());
+    ASSERT_EQ(f.holders.size(), 1u);
+    EXPECT_EQ(f.holders[0].pid, 812);
+    EXPECT_EQ(f.kernelName, "ttyUSB0");
+    EXPECT_EQ(f.identity.serial, "A1B2C3");
+}
+
+TEST(PortDoctor, TheRuleWithoutASerialNumberNamesTheModelAndOtherwiseThePort)
+{
+    EXPECT_EQ(ModemManagerRule({"1a86", "7523", "", "1-2", "", ""}, "ttyUSB0"),
+              "SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"7523\", "
+              "ENV{ID_MM_DEVICE_IGNORE}=\"1\"");
+    EXPECT_EQ(ModemManagerRule({}, "ttyS0"), "SUBSYSTEM==\"tty\", KERNEL==\"ttyS0\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"");
+    EXPECT_EQ(ModemManagerRule({}, ""), "");
+    // Quotes in a serial number would end the rule or the shell's quoting.
+    EXPECT_EQ(ModemManagerRule({"0403", "6001", "A'1\"B", "1-2", "", ""}, ""),
+              "SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"0403\", ATTRS{idProduct}==\"6001\", "
+              "ATTRS{serial}==\"A?1?B\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"");
+}
+
+TEST(PortDoctor, UnreadablePartsAreLeftOut)
+{
+    SystemTree tree("doctor_unreadable");
+    Adapter(tree, "ttyUSB0", "");  // the adapter shows no serial number
+    TProcessIds ids = Ivan();
+    ids.gids.push_back(::getegid());
+    // A process whose open files cannot be listed, and one whose name and
+    // user cannot be read.
+    SystemTree::Write(tree.Proc() / "500" / "fd", "not a folder");
+    tree.Process(501, "", -1, {"/dev/ttyUSB0"});
+    const TPortFindings f = ExaminePort("ttyUSB0", tree.Roots(), ids);
+    EXPECT_TRUE(f.someProcessesUnread);
+    ASSERT_EQ(f.holders.size(), 1u);
+    EXPECT_EQ(f.holders[0].name, "");
+    EXPECT_EQ(f.holders[0].user, "");
+    EXPECT_EQ(Doctor(tree, "ttyUSB0", ids), "Порт открыт процессом (процесс 501).");
+
+    // ModemManager's rule without the serial number the adapter lacks.
+    tree.Process(812, "ModemManager", -1, {"/dev/ttyUSB0"});
+    const auto notes = DescribeFindings(ExaminePort("ttyUSB0", tree.Roots(), ids));
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[1].text.find("(процесс 812)"), notes[1].text.find("(процесс"));
+    EXPECT_EQ(notes[1].commands[0].find("serial"), std::string::npos);
+
+    // With nobody found but some processes unseen, that is said, nothing more.
+    std::filesystem::remove_all(tree.Proc() / "501");
+    std::filesystem::remove_all(tree.Proc() / "812");
+    EXPECT_EQ(Doctor(tree, "ttyUSB0", ids), "Среди процессов, которые видны пользователю ivan, порт никто не "
+                                            "держит; процессы других пользователей видны только администратору.");
+    // A /proc that cannot be read: nothing is said of processes.
+    TSystemRoots roots = tree.Roots();
+    roots.proc = (tree.Root() / "no-proc").string();
+    EXPECT_EQ(DoctorText(DescribeFindings(ExaminePort("ttyUSB0", roots, ids))), "");
+}
+
+TEST(PortDoctor, AnAdapterThatCameBackUnderAnotherNameIsNamed)
+{
+    SystemTree tree("doctor_renumbered");
+    Adapter(tree, "ttyUSB0");
+    const TUsbIdentity before = UsbIdentityOf("ttyUSB0", tree.Roots());
+    ASSERT_TRUE(before.Known());
+    // Unplugged, and plugged in again while ttyUSB0 was still taken: ttyUSB1.
+    tree.RemoveTty("ttyUSB0");
+    std::filesystem::remove(tree.Dev() / "ttyUSB0");
+    tree.UsbTty("ttyUSB1", "1-2");
+    tree.Node("ttyUSB1");
+    const TPortFindings f = ExaminePort("ttyUSB0", tree.Roots(), Ivan(), before);
+    EXPECT_TRUE(f.missing);
+    EXPECT_EQ(f.renumbered.name, "ttyUSB1");
+    EXPECT_EQ(DoctorText(DescribeFindings(f)),
+              "Устройства " + (tree.Dev() / "ttyUSB0").string() +
+                  " сейчас нет.\n\n"
+                  "Адаптер FT232R USB UART (0403:6001, серийный номер A1B2C3), который был этим портом, теперь "
+                  "подключён как ttyUSB1: выберите ttyUSB1 в списке портов.");
+
+    // Without a remembered adapter the adapters present are listed.
+    EXPECT_EQ(Doctor(tree, "ttyUSB0"), "Устройства " + (tree.Dev() / "ttyUSB0").string() +
+                                           " сейчас нет.\n\n"
+                                           "Сейчас подключены: ttyUSB1 — FT232R USB UART (0403:6001, серийный номер "
+                                           "A1B2C3). Если устройство подключено через этот адаптер, выберите его порт "
+                                           "в списке портов.");
+    // Another adapter of the same model is not this one.
+    TUsbIdentity other = before;
+    other.serial = "Z9";
+    EXPECT_EQ(ExaminePort("ttyUSB0", tree.Roots(), Ivan(), other).renumbered.name, "");
+}
+
+TEST(PortDoctor, AVanishedDeviceOrLinkIsSaidAsSuch)
+{
+    SystemTree tree("doctor_vanished");
+    EXPECT_EQ(Doctor(tree, "ttyUSB0"), "Устройства " + (tree.Dev() / "ttyUSB0").string() +
+                                           " сейчас нет.\n\n"
+                                           "USB-адаптеров последовательного порта сейчас не видно: проверьте, вставлен "
+                                           "ли адаптер.");
+    std::filesystem::create_symlink("/dev/pts/999999", tree.Dev() / "ttyRZK");
+    const std::string text = Doctor(tree, (tree.Dev() / "ttyRZK").string());
+    EXPECT_EQ(text.substr(0, text.find("\n")),
+              (tree.Dev() / "ttyRZK").string() + " — ссылка на /dev/pts/999999, а этого устройства сейчас нет.");
+    // Without a readable sysfs nothing is said of the adapters.
+    TSystemRoots roots = tree.Roots();
+    roots.sys = (tree.Root() / "no-sys").string();
+    EXPECT_EQ(DoctorText(DescribeFindings(ExaminePort("ttyUSB0", roots, Ivan()))),
+              "Устройства " + (tree.Dev() / "ttyUSB0").string() + " сейчас нет.");
+}
+
+TEST(PortDoctor, TheTextPutsEachNoteInItsParagraphAndCommandsIndented)
+{
+    EXPECT_EQ(DoctorText({}), "");
+    EXPECT_EQ(DoctorText({{"Первое.", {}}, {"Второе:", {"команда 1", "команда 2"}}}),
+              "Первое.\n\nВторое:\n    команда 1\n    команда 2");
+    EXPECT_EQ(DescribeAdapter({"0403", "6001", "", "1-2", "", ""}), "0403:6001");
+    EXPECT_EQ(DescribeAdapter({"0403", "6001", "X", "1-2", "FTDI", ""}), "FTDI (0403:6001, серийный номер X)");
+    EXPECT_EQ(AdapterName({"0403", "6001", "X", "1-2", "FTDI", "FT232R USB UART"}), "FT232R USB UART");
+    EXPECT_EQ(AdapterName({"0403", "6001", "X", "1-2", "FTDI", ""}), "FTDI");
+    EXPECT_EQ(AdapterName({"0403", "6001", "X", "1-2", "", ""}), "0403:6001");
+}
+
+TEST(PortDoctor, TheProcessIdsOfThisProgram)
+{
+    const TProcessIds ids = TProcessIds::Current();
+    EXPECT_EQ(ids.pid, ::getpid());
+    EXPECT_EQ(ids.uid, ::geteuid());
+    ASSERT_FALSE(ids.gids.empty());
+    EXPECT_EQ(ids.gids[0], ::getegid());
+    ASSERT_TRUE(ids.groupName);
+    EXPECT_FALSE(ids.groupName(::getegid()).empty());
+}
+
+}  // namespace
+}  // namespace rzk
