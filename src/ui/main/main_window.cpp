@@ -69,7 +69,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window)
 
     BuildHeader();
     portPanel_ = new TPortPanel(this, *link_);
-    portPanel_->AddServiceActions(serviceMenu_);
     modePanel_ = new TModePanel(this, *link_);
 
     sRichEdit1 = new QTextEdit(this);

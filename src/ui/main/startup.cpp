@@ -14,6 +14,7 @@
 #include "ui/main/about_window.h"
 #include "ui/main/app_errors.h"
 #include "ui/main/main_window.h"
+#include "ui/main/port_panel.h"
 #include "ui/main/rzk_link.h"
 #include "ui/record/record_keeper.h"
 #include "ui/record/record_window.h"
@@ -42,6 +43,8 @@ TForm1* CreateProgramWindows()
     // The commissioning record and its "Отчёт" window ("Сервис" menu).
     new TRecordWindow(*new TRecordKeeper(link, form1), *form1);
     AttachBackupWindow(*form1);
+    // Reopening a lost adapter by itself ("Сервис" menu).
+    form1->PortPanel().AddServiceActions(form1->ServiceMenu());
     return form1;
 }
 
