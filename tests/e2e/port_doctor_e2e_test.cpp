@@ -29,7 +29,8 @@ TEST_F(ProgramTest, PuskOnAPortHeldByATerminalProgramNamesItBelowThePortsMessage
         << details.toStdString();
     EXPECT_FALSE(form_->Link().BComPort1->IsOpen());
     EXPECT_EQ(StatusText(), QStringLiteral("  Порт закрыт"));
-    EXPECT_FALSE(sim_->Connected());
+    // The device may see the terminal program's open, but no program spoke to it.
+    EXPECT_EQ(sim_->Handshakes(), 0);
 }
 
 TEST_F(ProgramTest, PuskOnAPortWhereNothingIsFoundShowsTheMessageAlone)

@@ -17,6 +17,7 @@ void Usage(const char* program)
     std::fprintf(stderr,
                  "usage: %s [--link PATH] [--pace BAUD] [--split N --gap MS] [--corrupt] [--refuse-writes]\n"
                  "          [--bare-write-answers] [--answer-z] [--clock-offset MIN] [--probe-ms MS]\n"
+                 "          [--max-unread BYTES]\n"
                  "  --link PATH         symbolic link to the terminal, e.g. /dev/ttyRZKSIM0\n"
                  "  --pace BAUD         send at this bit rate (10 bits a byte), e.g. 9600\n"
                  "  --split N --gap MS  send each reply in bursts of N bytes, MS apart\n"
@@ -26,7 +27,9 @@ void Usage(const char* program)
                  "                      the block\n"
                  "  --answer-z          answer every command \"Z\"\n"
                  "  --clock-offset MIN  device clock = computer clock + MIN minutes\n"
-                 "  --probe-ms MS       probe interval (default 1000; 0 never)\n",
+                 "  --probe-ms MS       probe interval (default 1000; 0 never)\n"
+                 "  --max-unread BYTES  output kept for a program that does not read (default 262144);\n"
+                 "                      past it the oldest replies are dropped, with a notice here\n",
                  program);
 }
 
@@ -75,7 +78,15 @@ int main(int argc, char** argv)
             intArg(options.clockOffsetMinutes);
         else if (arg == "--probe-ms")
             intArg(options.probeIntervalMs);
-        else if (arg == "--help" || arg == "-h") {
+        else if (arg == "--max-unread") {
+            int bytes = 0;
+            intArg(bytes);
+            if (bytes < 0) {
+                std::fprintf(stderr, "%s: negative values are not allowed\n", argv[0]);
+                return 2;
+            }
+            options.maxUnreadBytes = static_cast<std::size_t>(bytes);
+        } else if (arg == "--help" || arg == "-h") {
             Usage(argv[0]);
             return 0;
         } else {

@@ -1,16 +1,21 @@
 #include "rzk-sim/simulator.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <system_error>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 #include "protocol/frame.h"
 
@@ -20,11 +25,26 @@ namespace {
 
 constexpr const char* kProbe = "at+gmm\r\n";
 // How often the worker looks again while nobody holds the port open: the
-// master then reports hang-up at once, so it cannot simply wait in poll.
+// master then reports hang-up at once, so it cannot simply wait in poll for
+// the program. An open of the slave wakes it at once (inotify), where the
+// system tells.
 constexpr int kHangUpCheckMs = 150;
 // Received text without any LF is not kept beyond this.
 constexpr std::size_t kMaxInput = 64 * 1024;
 constexpr std::size_t kMaxLog = 20000;
+// Reads of 4 KiB taken from the line in one turn of the worker.
+constexpr int kReadChunks = 16;
+// One write hands the line at most this much (a terminal takes less), in
+// at most this many pieces.
+constexpr std::size_t kWriteBytes = 64 * 1024;
+constexpr std::size_t kWriteSpans = 64;
+// A stream is queued a stretch at a time, each once the last has gone out.
+constexpr std::size_t kStreamStretch = 64 * 1024;
+// Stretches of a stream written in one turn of the worker before it looks
+// at the line's input again.
+constexpr int kStreamTurn = 16;
+// How long a vanishing device's last bytes have to reach the program.
+constexpr auto kVanishDelay = std::chrono::milliseconds(40);
 
 [[noreturn]] void ThrowErrno(const char* what)
 {
@@ -40,7 +60,10 @@ void CloseFd(int& fd)
 
 }  // namespace
 
-Simulator::Simulator(Options options) : options_(std::move(options)), device_(options_.clockOffsetMinutes) {}
+Simulator::Simulator(Options options)
+    : options_(std::move(options)), device_(options_.clockOffsetMinutes), output_(options_.maxUnreadBytes)
+{
+}
 
 Simulator::~Simulator()
 {
@@ -49,8 +72,18 @@ Simulator::~Simulator()
 
 void Simulator::Start()
 {
-    if (worker_.joinable())
-        return;
+    if (worker_.joinable()) {
+        if (!vanished_)
+            return;
+        Stop();  // the device that went away: its worker has ended
+    }
+    vanished_ = false;
+    blocked_ = false;
+    vanishing_ = false;
+    vanishAt_.reset();
+    output_.Clear();
+    heldOutput_ = 0;
+    maxHeldOutput_ = 0;
     int slave = -1;
     if (::openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0)
         ThrowErrno("openpty");
@@ -75,6 +108,10 @@ void Simulator::Start()
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
     if (::pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0)
         ThrowErrno("pipe2");
+    // The program's open of the slave, seen at once (without it, within a check interval).
+    opened_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (opened_ >= 0 && ::inotify_add_watch(opened_, slavePath_.c_str(), IN_OPEN) < 0)
+        CloseFd(opened_);
 
     if (!options_.link.empty()) {
         struct stat st {};
@@ -98,6 +135,9 @@ void Simulator::Stop()
         stop_ = true;
         Wake();
         worker_.join();
+        ReportDropped();
+        output_.Clear();
+        heldOutput_ = 0;
     }
     if (linkCreated_) {
         // Remove the link only while it still points to this simulator's slave.
@@ -110,6 +150,7 @@ void Simulator::Stop()
     CloseFd(master_);
     CloseFd(wake_[0]);
     CloseFd(wake_[1]);
+    CloseFd(opened_);
     connected_ = false;
 }
 
@@ -176,6 +217,31 @@ void Simulator::SetClockOffsetMinutes(int minutes)
     device_.State().clockOffsetSeconds = 60LL * minutes;
 }
 
+void Simulator::Stream(std::string pattern, std::uint64_t total, std::string after)
+{
+    {
+        std::lock_guard lock(mutex_);
+        streamPattern_ = std::move(pattern);
+        streamLeft_ = streamPattern_.empty() ? 0 : total;
+        streamPos_ = 0;
+        streamAfter_ = std::move(after);
+    }
+    Wake();
+}
+
+std::uint64_t Simulator::StreamLeft() const
+{
+    std::lock_guard lock(mutex_);
+    return streamLeft_ + streamAfter_.size();
+}
+
+void Simulator::VanishOn(std::string prefix, std::size_t replyBytes)
+{
+    std::lock_guard lock(mutex_);
+    vanishPrefix_ = std::move(prefix);
+    vanishReplyBytes_ = replyBytes;
+}
+
 DeviceState Simulator::State() const
 {
     std::lock_guard lock(mutex_);
@@ -200,6 +266,12 @@ bool Simulator::WaitForCommands(std::size_t count, std::chrono::milliseconds tim
     return logChanged_.wait_for(lock, timeout, [&] { return log_.size() >= count; });
 }
 
+bool Simulator::WaitForCommandsReceived(std::uint64_t total, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex_);
+    return logChanged_.wait_for(lock, timeout, [&] { return received_ >= total; });
+}
+
 void Simulator::Run()
 {
     while (!stop_) {
@@ -210,10 +282,12 @@ void Simulator::Run()
             if (check.revents & (POLLHUP | POLLERR)) {
                 // Nobody holds the port open. Sleep a bounded while (the wake-up
                 // pipe ends it early for Stop) and look again.
-                pollfd wake{wake_[0], POLLIN, 0};
-                ::poll(&wake, 1, kHangUpCheckMs);
-                char buf[64];
+                pollfd wake[2] = {{wake_[0], POLLIN, 0}, {opened_, POLLIN, 0}};
+                ::poll(wake, 2, kHangUpCheckMs);
+                char buf[256];
                 while (::read(wake_[0], buf, sizeof buf) > 0) {
+                }
+                while (opened_ >= 0 && ::read(opened_, buf, sizeof buf) > 0) {
                 }
                 continue;
             }
@@ -223,22 +297,49 @@ void Simulator::Run()
         const int interval = options_.probeIntervalMs;  // fixed after Start
         if (probeRequested_.exchange(false)) {
             std::lock_guard lock(mutex_);
-            Queue(kProbe);
+            Queue(kProbe, OutputQueue::Kind::Probe);
         }
         if (probing_ && interval > 0 && now >= nextProbe_) {
             std::lock_guard lock(mutex_);
-            Queue(kProbe);
+            Queue(kProbe, OutputQueue::Kind::Probe);
             nextProbe_ = now + std::chrono::milliseconds(interval);
         }
-        const bool writable = FlushDue(now);
+        // What is due goes out until the line takes no more; a stream adds a
+        // stretch each time everything before it has gone.
+        bool streamGoesOn = false;
+        for (int turn = 0; turn < kStreamTurn && !blocked_; ++turn) {
+            if (output_.Empty() && !vanishing_) {
+                std::lock_guard lock(mutex_);
+                QueueStream(now);
+            }
+            blocked_ = !FlushDue(now);
+            {
+                std::lock_guard lock(mutex_);
+                streamGoesOn = !vanishing_ && (streamLeft_ > 0 || !streamAfter_.empty());
+            }
+            if (!streamGoesOn || !output_.Empty())
+                break;
+        }
+        if (vanishing_ && output_.Empty()) {
+            if (!vanishAt_)
+                vanishAt_ = now + kVanishDelay;
+            if (now >= *vanishAt_) {
+                Vanish();
+                return;
+            }
+        }
 
         std::optional<SteadyClock::time_point> deadline;
-        if (writable && !output_.empty())
-            deadline = output_.front().due;
+        if (!blocked_ && !output_.Empty())
+            deadline = output_.NextDue();
+        if (!blocked_ && streamGoesOn && output_.Empty())
+            deadline = now;  // the next stretch at once, after a look at the input
         if (probing_ && interval > 0 && (!deadline || nextProbe_ < *deadline))
             deadline = nextProbe_;
+        if (vanishAt_ && (!deadline || *vanishAt_ < *deadline))
+            deadline = vanishAt_;
 
-        pollfd fds[2] = {{master_, static_cast<short>(POLLIN | (writable ? 0 : POLLOUT)), 0}, {wake_[0], POLLIN, 0}};
+        pollfd fds[2] = {{master_, static_cast<short>(POLLIN | (blocked_ ? POLLOUT : 0)), 0}, {wake_[0], POLLIN, 0}};
         timespec ts{};
         if (deadline) {
             const auto left = std::max(SteadyClock::duration::zero(), *deadline - SteadyClock::now());
@@ -253,6 +354,8 @@ void Simulator::Run()
             while (::read(wake_[0], buf, sizeof buf) > 0) {
             }
         }
+        if (fds[0].revents & POLLOUT)
+            blocked_ = false;
         if (fds[0].revents & POLLIN)
             ReadInput();
         if (fds[0].revents & (POLLHUP | POLLERR))
@@ -266,7 +369,9 @@ void Simulator::OnConnect(SteadyClock::time_point now)
     probing_ = true;
     nextProbe_ = now;
     input_.clear();
-    output_.clear();
+    output_.Clear();
+    heldOutput_ = 0;
+    blocked_ = false;
 }
 
 void Simulator::OnHangUp()
@@ -275,7 +380,10 @@ void Simulator::OnHangUp()
     ++hangUps_;
     probing_ = false;
     input_.clear();
-    output_.clear();
+    ReportDropped();
+    output_.Clear();
+    heldOutput_ = 0;
+    blocked_ = false;
     // What was written and not read stays in the terminal for the next
     // program that opens it: drop it.
     const int slave = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -287,20 +395,27 @@ void Simulator::OnHangUp()
 
 void Simulator::ReadInput()
 {
+    // A bounded share at a time, so that a program that never stops sending
+    // does not keep the worker from the rest of its round.
     char buf[4096];
-    for (;;) {
+    for (int chunk = 0; chunk < kReadChunks; ++chunk) {
         const ssize_t n = ::read(master_, buf, sizeof buf);
         if (n <= 0)
             break;  // EAGAIN: all read; EIO: the program has closed the port
+        if (vanishing_)
+            continue;  // the device is going: it takes no more commands
         input_.append(buf, static_cast<std::size_t>(n));
-        std::size_t lf;
-        while ((lf = input_.find('\n')) != std::string::npos) {
-            const std::string line = input_.substr(0, lf);
-            input_.erase(0, lf + 1);
-            HandleLine(line);
+        std::size_t start = 0, lf;
+        while (!vanishing_ && (lf = input_.find('\n', start)) != std::string::npos) {
+            HandleLine(input_.substr(start, lf - start));
+            start = lf + 1;
         }
+        input_.erase(0, start);
         if (input_.size() > kMaxInput)
             input_.erase(0, input_.size() - kMaxInput / 8);
+        // The replies leave as the commands come, as the device's would.
+        if (!blocked_)
+            blocked_ = !FlushDue(SteadyClock::now());
     }
 }
 
@@ -310,6 +425,7 @@ void Simulator::HandleLine(const std::string& line)
     if (log_.size() >= kMaxLog)
         log_.erase(log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(kMaxLog / 2));
     log_.push_back(line + '\n');
+    ++received_;
     logChanged_.notify_all();
 
     DeviceOptions deviceOptions;
@@ -323,54 +439,131 @@ void Simulator::HandleLine(const std::string& line)
         ++handshakes_;
         probing_ = false;
     }
-    if (!reply)
-        return;
-    if (!reply->framed) {
-        Queue(reply->text);
-        return;
+    std::string wire;
+    if (reply && !reply->framed)
+        wire = reply->text;
+    else if (reply) {
+        std::uint8_t sum = Checksum(reply->text);
+        if (options_.corruptAll || corruptNext_) {
+            sum = static_cast<std::uint8_t>(sum + 1);
+            corruptNext_ = false;
+        }
+        wire = reply->text + HexByte(sum) + '\n';
     }
-    std::uint8_t sum = Checksum(reply->text);
-    if (options_.corruptAll || corruptNext_) {
-        sum = static_cast<std::uint8_t>(sum + 1);
-        corruptNext_ = false;
+    if (!vanishPrefix_.empty() && line.rfind(vanishPrefix_, 0) == 0) {
+        // The device goes with this command: only the beginning of its reply leaves.
+        wire.resize(std::min(wire.size(), vanishReplyBytes_));
+        vanishPrefix_.clear();
+        vanishing_ = true;
     }
-    Queue(reply->text + HexByte(sum) + '\n');
+    Queue(std::move(wire));
 }
 
-void Simulator::Queue(const std::string& bytes)
+void Simulator::Queue(std::string bytes, OutputQueue::Kind kind)
 {
     // Each byte gets the time it is handed to the line: paced bytes one
     // character time apart (10 bits: start, 8 data, stop), bursts a gap apart.
-    const auto now = SteadyClock::now();
-    const auto byteTime = options_.paceBaud > 0 ? std::chrono::nanoseconds(10'000'000'000LL / options_.paceBaud)
-                                                : std::chrono::nanoseconds::zero();
-    const auto gap = std::chrono::milliseconds(std::max(0, options_.gapMs));
-    auto t = output_.empty() ? now : std::max(now, lastDue_);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (options_.splitBytes > 0 && i > 0 && i % static_cast<std::size_t>(options_.splitBytes) == 0)
-            t += gap;
-        t += byteTime;
-        output_.push_back({bytes[i], t});
+    Pacing pacing;
+    if (options_.paceBaud > 0)
+        pacing.byteTime = std::chrono::nanoseconds(10'000'000'000LL / options_.paceBaud);
+    pacing.splitBytes = static_cast<std::size_t>(std::max(0, options_.splitBytes));
+    pacing.gap = std::chrono::milliseconds(std::max(0, options_.gapMs));
+    output_.Push(std::move(bytes), pacing, SteadyClock::now(), kind);
+    heldOutput_ = output_.HeldBytes();
+    maxHeldOutput_ = std::max<std::size_t>(maxHeldOutput_, output_.HeldBytes());
+}
+
+void Simulator::QueueStream(SteadyClock::time_point now)
+{
+    if (streamLeft_ == 0) {
+        if (!streamAfter_.empty())
+            Queue(std::exchange(streamAfter_, {}));
+        return;
     }
-    lastDue_ = t;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(streamLeft_, kStreamStretch));
+    std::string stretch;
+    stretch.reserve(n);
+    while (stretch.size() < n) {
+        const std::size_t take = std::min(n - stretch.size(), streamPattern_.size() - streamPos_);
+        stretch.append(streamPattern_, streamPos_, take);
+        streamPos_ = (streamPos_ + take) % streamPattern_.size();
+    }
+    streamLeft_ -= n;
+    output_.Push(std::move(stretch), Pacing{}, now, OutputQueue::Kind::Stream);
+    if (streamLeft_ == 0 && !streamAfter_.empty())
+        Queue(std::exchange(streamAfter_, {}));
+    heldOutput_ = output_.HeldBytes();
+    maxHeldOutput_ = std::max<std::size_t>(maxHeldOutput_, output_.HeldBytes());
 }
 
 bool Simulator::FlushDue(SteadyClock::time_point now)
 {
-    std::size_t due = 0;
-    while (due < output_.size() && output_[due].due <= now)
-        ++due;
-    if (due == 0)
-        return true;
-    std::string chunk;
-    chunk.reserve(due);
-    for (std::size_t i = 0; i < due; ++i)
-        chunk += output_[i].byte;
-    const ssize_t n = ::write(master_, chunk.data(), chunk.size());
-    if (n < 0)
-        return errno != EAGAIN;  // EIO: hang-up, which the poll reports next
-    output_.erase(output_.begin(), output_.begin() + n);
-    return static_cast<std::size_t>(n) == due;
+    std::vector<iovec> spans;
+    bool writable = true;
+    for (;;) {
+        spans.clear();
+        const std::size_t due = output_.Gather(now, spans, kWriteBytes, kWriteSpans);
+        if (due == 0)
+            break;
+        const ssize_t n = ::writev(master_, spans.data(), static_cast<int>(spans.size()));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            writable = errno != EAGAIN;  // EIO: hang-up, which the poll reports next
+            break;
+        }
+        output_.Consume(static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < due) {
+            writable = false;
+            break;
+        }
+    }
+    heldOutput_ = output_.HeldBytes();
+    if (output_.Empty())
+        ReportDropped();  // the program has taken everything: the episode is over
+    return writable;
+}
+
+void Simulator::ReportDropped()
+{
+    const OutputQueue::Dropped d = output_.TakeDropped();
+    episode_.replies += d.replies;
+    episode_.bytes += d.bytes;
+    if (!episode_.Any())
+        return;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "rzk-sim: the program did not read its replies: the oldest %zu (%zu bytes) were dropped, "
+                  "keeping at most %zu bytes waiting\n",
+                  episode_.replies, episode_.bytes, output_.Limit());
+    episode_ = {};
+    Notice(text);
+}
+
+void Simulator::Notice(const std::string& text)
+{
+    if (options_.notice)
+        options_.notice(text);
+    else {
+        std::fputs(text.c_str(), stderr);
+        std::fflush(stderr);
+    }
+}
+
+void Simulator::Vanish()
+{
+    // Gone for the test before the line hangs up under the program, as an
+    // unplugged device's does.
+    vanished_ = true;
+    connected_ = false;
+    CloseFd(master_);
+    probing_ = false;
+    vanishing_ = false;
+    vanishAt_.reset();
+    input_.clear();
+    ReportDropped();
+    output_.Clear();
+    heldOutput_ = 0;
 }
 
 }  // namespace rzk::sim
