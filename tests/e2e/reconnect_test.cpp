@@ -6,6 +6,7 @@
 // itself when the user ticked that in the "Сервис" menu; another adapter is
 // never taken.
 #include "e2e/program_fixture.h"
+#include "scratch_settings.h"
 
 #include "serial/system_tree.h"
 #include "ui/main/port_panel.h"
@@ -29,8 +30,7 @@ protected:
     {
         // The settings in a folder of this test's own: away from the user's
         // file, and from the tests running side by side.
-        ASSERT_TRUE(settingsDir_.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+        ASSERT_TRUE(settings_.IsValid());
         TReconnect::SetAutoReopen(false);
         ProgramTest::SetUp();
         tree_ = std::make_unique<test::SystemTree>(std::string("reconnect_") +
@@ -69,7 +69,7 @@ protected:
     QPushButton* Offer() const { return Button("reconnectButton"); }
     QAction* AutoAction() const { return FindIn<QAction>(form_, "autoReopenAction"); }
 
-    QTemporaryDir settingsDir_;
+    test::ScratchSettings settings_;
     std::unique_ptr<test::SystemTree> tree_;
 };
 

@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QSettings>
-#include <QStandardPaths>
 
 #include "program_fixture.h"
+#include "scratch_settings.h"
+#include "ui/controls/program_settings.h"
 #include "ui/record/record_keeper.h"
 #include "ui/record/record_window.h"
 #include "ui/settings/rzk65/test_window.h"
@@ -22,8 +22,7 @@ protected:
     void SetUp() override
     {
         // The option lives in the test's own settings, never the user's.
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings(QStringLiteral("progrzk"), QStringLiteral("progrzk")).clear();
+        ASSERT_TRUE(settings_.IsValid());
         ProgramTest::SetUp();
         keeper_ = form_->findChild<TRecordKeeper*>(QStringLiteral("RecordKeeper"));
         window_ = form_->findChild<TRecordWindow*>(QStringLiteral("RecordWindow"));
@@ -52,6 +51,7 @@ protected:
             .arg(changed ? QStringLiteral(" class=\"changed\"") : QString(), label, first, last);
     }
 
+    test::ScratchSettings settings_;
     TRecordKeeper* keeper_ = nullptr;
     TRecordWindow* window_ = nullptr;
 };
@@ -149,9 +149,7 @@ TEST_F(RecordE2E, WithTheOptionOffPuskStartsNoRecordAndTheChoiceIsRemembered)
     MenuAction("recordOnStartAction")->setChecked(false);
     Connect();
     EXPECT_FALSE(keeper_->Record().started);
-    EXPECT_FALSE(QSettings(QStringLiteral("progrzk"), QStringLiteral("progrzk"))
-                     .value(QStringLiteral("record/startOnOpen"), true)
-                     .toBool());
+    EXPECT_FALSE(OpenProgramSettings()->value(QStringLiteral("record/startOnOpen"), true).toBool());
     // A new program run finds the option as it was left.
     TRecordKeeper other(form_->Link());
     EXPECT_FALSE(other.RecordOnStart());

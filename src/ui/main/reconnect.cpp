@@ -1,6 +1,5 @@
 #include "ui/main/reconnect.h"
 
-#include <QSettings>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -11,6 +10,7 @@
 
 #include "serial/dev_watcher.h"
 #include "serial/port_doctor.h"
+#include "ui/controls/program_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -19,11 +19,6 @@ namespace rzk {
 namespace {
 
 const QString kAutoReopenKey = QStringLiteral("port/reopenByItself");
-
-QSettings ProgramSettings()
-{
-    return QSettings(QStringLiteral("ПрогРЗК"), QStringLiteral("ПрогРЗК"));
-}
 
 std::string Native(const QString& s)
 {
@@ -64,12 +59,12 @@ TReconnect::~TReconnect() = default;
 
 bool TReconnect::AutoReopen()
 {
-    return ProgramSettings().value(kAutoReopenKey, false).toBool();
+    return OpenProgramSettings()->value(kAutoReopenKey, false).toBool();
 }
 
 void TReconnect::SetAutoReopen(bool on)
 {
-    ProgramSettings().setValue(kAutoReopenKey, on);
+    OpenProgramSettings()->setValue(kAutoReopenKey, on);
 }
 
 bool TReconnect::Watching() const

@@ -1,9 +1,8 @@
 #include "ui/record/record_keeper.h"
 
-#include <QSettings>
-
 #include "serial/bcport.h"
 #include "ui/backup/backup_session.h"
+#include "ui/controls/program_settings.h"
 #include "ui/record/record_html.h"
 
 namespace rzk {
@@ -11,11 +10,6 @@ namespace rzk {
 namespace {
 
 const char* const kRecordOnStartKey = "record/startOnOpen";
-
-QSettings ProgramSettings()
-{
-    return QSettings(QStringLiteral("progrzk"), QStringLiteral("progrzk"));
-}
 
 }  // namespace
 
@@ -29,7 +23,7 @@ TRecordKeeper::TRecordKeeper(RzkLink& link, QObject* parent) : QObject(parent), 
         recorder_.SetFinalSettings(reader_->Snapshot());
         emit FinalReadFinished();
     });
-    recordOnStart_ = ProgramSettings().value(QLatin1String(kRecordOnStartKey), true).toBool();
+    recordOnStart_ = OpenProgramSettings()->value(QLatin1String(kRecordOnStartKey), true).toBool();
     lastState_ = link.State();
     connect(&link, &RzkLink::StateChanged, this, [this](LinkState state) {
         OnStateChanged(state);
@@ -52,7 +46,7 @@ TRecordKeeper::TRecordKeeper(RzkLink& link, QObject* parent) : QObject(parent), 
 void TRecordKeeper::SetRecordOnStart(bool on)
 {
     recordOnStart_ = on;
-    ProgramSettings().setValue(QLatin1String(kRecordOnStartKey), on);
+    OpenProgramSettings()->setValue(QLatin1String(kRecordOnStartKey), on);
 }
 
 void TRecordKeeper::OnStateChanged(LinkState state)
