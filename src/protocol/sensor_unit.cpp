@@ -140,9 +140,11 @@ LimitValues CheckLimitValues(const std::array<std::string, 4>& texts)
     for (const auto& value : result.wire)
         if (value.find('.') != point)
             return {LimitCheck::PointPlace, {}};
+    // Sent as it is, so each must be a whole wire value: a second sign after
+    // the sign place ("--9.0") is no digit.
     for (const auto& value : result.wire) {
         double number = 0;
-        if (!TrySensorNumber(std::string_view(value).substr(1), number))
+        if (!TrySensorValue(value, number))
             return {LimitCheck::Number, {}};
     }
     return result;

@@ -31,9 +31,14 @@ std::string_view WithoutCR(std::string_view line)
     return line;
 }
 
-// A decimal number with "." as the point, nothing else around it.
+// A decimal number with "." as the point, nothing else around it. Only
+// digits, "-" and "." can make one: the number reading would also take
+// "nan(...)" and "inf", which no device sends as a value.
 double Number(std::string_view text)
 {
+    for (const char c : text)
+        if ((c < '0' || c > '9') && c != '-' && c != '.')
+            return kNoValue;
     double value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);

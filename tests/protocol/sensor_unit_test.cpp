@@ -52,6 +52,29 @@ TEST(CheckLimitValues, ChecksInOrderAndTheWireForm)
     EXPECT_EQ(ok.wire, (std::array<std::string, 4>{"012.5", "-02.0", "010.0", "000.5"}));
 }
 
+// What passes is sent as it is: every value must be a whole wire value (the
+// sign place, then digits with one point). A second sign after the first was
+// taken for the number's own sign and "--9.0" or "0+1.5" went to the unit.
+TEST(CheckLimitValues, OnlyWholeWireValuesPass)
+{
+    const std::array<std::array<std::string, 4>, 4> refused = {{
+        {"+10.0", "+00.0", "-00.0", "--9.0"},
+        {"++1.5", "+00.0", "+01.0", "+02.0"},
+        {"+-1.5", "+00.0", "+01.0", "+02.0"},
+        {"-+.25", "+0.00", "+1.00", "+2.00"},
+    }};
+    for (const auto& texts : refused) {
+        const LimitValues result = CheckLimitValues(texts);
+        EXPECT_EQ(result.check, LimitCheck::Number) << texts[0] << " " << texts[3];
+    }
+    const LimitValues ok = CheckLimitValues({"-.125", "+.250", "+.900", "+.000"});
+    ASSERT_EQ(ok.check, LimitCheck::Ok);
+    for (const std::string& wire : ok.wire) {
+        double value = 0;
+        EXPECT_TRUE(TrySensorValue(wire, value)) << wire;
+    }
+}
+
 TEST(SensorNumber, DigitsWithOnePointOnly)
 {
     struct Case {

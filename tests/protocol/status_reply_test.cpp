@@ -123,6 +123,19 @@ TEST(SensorUnitStatus, AnalogFields)
     }
 }
 
+// The number reading knows "nan(...)" and "inf" as well; a device value is
+// digits, a "-" and a "." only, so those texts are no current value (it once
+// came through as NaN and the calibration took it for a reading).
+TEST(SensorUnitStatus, NotANumberTextIsNoCurrentValue)
+{
+    for (const char* field : {"N0nan()", "N-nan()", "Mnan(12", "m0NAN()", "N-inf00", "N0inf00", "N0-.5e"}) {
+        const AnalogReading r = ParseAnalogField(field);
+        EXPECT_EQ(r.current, kNoValue) << field;
+    }
+    EXPECT_DOUBLE_EQ(ParseAnalogField("N0-.500").current, -0.5);
+    EXPECT_DOUBLE_EQ(ParseAnalogField("N005.00").current, 5.0);
+}
+
 TEST(SensorUnitStatus, DiscreteInputs)
 {
     const SensorUnitStatus s = ParseSensorUnitStatus(SensorLine('0', "N005.25", "N001.00", "02135"));
