@@ -140,7 +140,7 @@ TEST_F(TrafficMonitorE2E, AReplyInBurstsIsItsChunksAndOneFrame)
     const TrafficLog& log = monitor->Record();
     EXPECT_EQ(log.Total(), 0u);
 
-    sim_->SetSplit(6, 20);
+    sim_->SetSplit(4, 60);  // gaps well inside the quiet interval, long enough to be seen apart
     Click("sButton16");
     ASSERT_TRUE(WaitForLogLine(QStringLiteral("Дата и время установлены"), kGreen)) << LogText();
     sim_->SetSplit(0, 0);
