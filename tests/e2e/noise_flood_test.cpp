@@ -59,7 +59,11 @@ TEST_F(ProgramTest, HundredMegabytesWithoutFrameMarkersThenAValidReply)
     ASSERT_TRUE(dispatched) << sim_->StreamLeft() << " bytes still to stream; " << LogText();
     EXPECT_EQ(sim_->StreamLeft(), 0u);
     EXPECT_LE(bufferMax, kReceiveBufferCap);
+#if !defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer freed memory waits in its quarantine (up to
+    // 256 MB), so resident memory says nothing there; the buffer's bound does.
     EXPECT_LE(rssMax - rss0, kGrowthKiB);
+#endif
     // The device's whole output went through the program: nothing held back in the simulator.
     EXPECT_LE(sim_->MaxHeldOutput(), 2 * 64 * 1024u);
     // Dispatched as the reply it is, checksum and all; every number shown.
