@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "protocol/frame.h"
+#include "protocol/settings_backup.h"
+#include "protocol/settings_file.h"
 #include "rzk-sim/device.h"
+#include "wire_charset.h"
 
 namespace {
 
@@ -262,6 +265,47 @@ void MaskCorpus()
               Chars("0099"));
 }
 
+// ---- settings_file ------------------------------------------------------------------
+
+// Every group read from the simulated device as the backup reads it: one
+// seed per group (the answers framed by the target), and the whole copy as
+// a file, once as read and once with groups the device did not answer or
+// refused.
+void SettingsFileCorpus(const std::map<std::string, Answer>& r)
+{
+    const auto WithoutLf = [](const std::string& wire) { return wire.substr(0, wire.size() - 1); };
+    Device d;
+    SettingsSnapshot snapshot;
+    snapshot.program = "ПрогРЗК 1.14";
+    snapshot.saved = "2026-12-13 10:00:00";
+    const std::string version = d.Ask("!RZSV").wire;
+    snapshot.device = VersionFromAnswer(version.substr(0, version.size() - 1)).value_or("");
+    for (const SettingsGroupId id : AllSettingsGroups()) {
+        SettingsGroup& group = snapshot.Group(id);
+        std::string seed = Byte(1) + Byte(static_cast<int>(id));
+        const auto requests = GroupReadCommands(id);
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            const Answer answer = d.Ask(requests[i]);
+            seed += Text(Byte(1) + answer.text, true);
+            TakeReadAnswer(group, i, WithoutLf(answer.wire));
+        }
+        group.state = GroupState::Read;
+        Write("settings_file", "read_" + std::string(SettingsGroupSection(id)), seed + Text(snapshot.device));
+    }
+    Write("settings_file", "file_read", Byte(0) + WriteSettingsFile(snapshot, fuzz::Charset()));
+    SettingsGroup& water = snapshot.Group(SettingsGroupId::Water);
+    water = SettingsGroup{SettingsGroupId::Water, GroupState::Refused, {}, "$RZCZ"};
+    snapshot.Group(SettingsGroupId::SensorCalibration).state = GroupState::NoAnswer;
+    snapshot.Group(SettingsGroupId::SensorCalibration).fields.clear();
+    Write("settings_file", "file_refused", Byte(0) + WriteSettingsFile(snapshot, fuzz::Charset()));
+
+    Write("settings_file", "value_wire", Byte(2) + std::string("\À= x"));
+    Write("settings_file", "value_text", Byte(2) + std::string("\x0D\5C Привет"));
+    Write("settings_file", "write_mode", Byte(3) + Byte(0) + Byte(0) + WithoutLf(r.at("R_mode_write").wire));
+    Write("settings_file", "write_water", Byte(3) + Byte(5) + Byte(0) + WithoutLf(r.at("F_water_write").wire));
+    Write("settings_file", "write_sensor", Byte(3) + Byte(9) + Byte(0) + WithoutLf(r.at("s_U1_write").wire));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -274,6 +318,7 @@ int main(int argc, char** argv)
     std::map<std::string, Answer> replies;
     ReceiveCorpus(replies);
     ParserCorpora(replies);
+    SettingsFileCorpus(replies);
     MaskCorpus();
     return 0;
 }

@@ -243,6 +243,11 @@ std::vector<std::string> GroupWriteCommands(const SettingsGroup& group, std::str
     };
     if (group.state != GroupState::Read)
         return fail("группа не прочитана: записывать нечего");
+    // A line break ends a command on the line (and a tag's value inside a
+    // block): such a value would reach the device cut in two.
+    for (const auto& field : group.fields)
+        if (field.value.find_first_of("\r\n") != std::string::npos)
+            return fail("значение поля «" + field.name + "» содержит перевод строки: РЗК его не примет");
     std::vector<std::string> out;
     switch (group.id) {
     case Id::Mode: {

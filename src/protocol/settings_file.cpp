@@ -7,6 +7,17 @@ namespace rzk {
 
 namespace {
 
+// Header texts (the program, the time) are UTF-8 of one line: a line break
+// in them, written or read (a CR alone, which does not end a line here), is
+// a blank.
+std::string OneLine(std::string_view text)
+{
+    std::string out(text);
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return out;
+}
+
 struct GroupInfo {
     SettingsGroupId id;
     std::string_view section;
@@ -347,7 +358,7 @@ SettingsFileResult Parser::Run()
                     return Fail(n, "версия устройства записана неверно.");
                 snapshot.device = *wire;
             } else {
-                (key == "program" ? snapshot.program : snapshot.saved) = std::string(value);
+                (key == "program" ? snapshot.program : snapshot.saved) = OneLine(value);
             }
             continue;
         }
@@ -369,8 +380,6 @@ SettingsFileResult Parser::Run()
             return Fail(n, "значение поля «" + std::string(key) +
                                "» записано неверно: ошибка в escape-последовательности или символ, которого нет в "
                                "Windows-1251.");
-        if (wire->find('\r') != std::string::npos || wire->find('\n') != std::string::npos)
-            return Fail(n, "значение поля «" + std::string(key) + "» содержит перевод строки: РЗК его не примет.");
         group->fields.push_back({std::string(key), *wire});
     }
     if (!magic)
@@ -507,14 +516,8 @@ std::string WriteSettingsFile(const SettingsSnapshot& snapshot, const WireCharse
     out += "# ПрогРЗК: резервная копия настроек РЗК.\n";
     out += "# Значения записаны так, как их передаёт РЗК (см. docs/settings-file.md).\n";
     out += std::string(kSettingsFileMagic) + "\n";
-    // Header texts are the program's own UTF-8: kept to one line.
-    auto oneLine = [](std::string text) {
-        std::replace_if(
-            text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-        return text;
-    };
-    out += "program=" + oneLine(snapshot.program) + "\n";
-    out += "saved=" + oneLine(snapshot.saved) + "\n";
+    out += "program=" + OneLine(snapshot.program) + "\n";
+    out += "saved=" + OneLine(snapshot.saved) + "\n";
     if (!snapshot.device.empty())
         out += "device=" + EscapeWireValue(snapshot.device, charset) + "\n";
     for (const auto& group : snapshot.groups) {

@@ -42,9 +42,10 @@ SettingsSnapshot Sample()
     auto& ftp = s.Group(SettingsGroupId::Ftp);
     ftp.state = GroupState::Read;
     // A Cyrillic name, an empty folder, a backslash, a control byte, the one
-    // byte Windows-1251 has no character for, and a blank at the end.
-    ftp.fields = {
-        {"enable", "1"}, {"name", "\xD1\xCA\xC2-1"}, {"folder", ""}, {"host", "a\\b\x1A\x98"}, {"user", "rzk "}};
+    // byte Windows-1251 has no character for, a blank at the end, and line
+    // breaks inside a value (a device sent them: the copy keeps them).
+    ftp.fields = {{"enable", "1"},          {"name", "\xD1\xCA\xC2-1"}, {"folder", ""},
+                  {"host", "a\\b\x1A\x98"}, {"user", "rzk "},           {"pass", "x\r\ny"}};
     auto& brn = s.Group(SettingsGroupId::Drainage);
     brn.state = GroupState::Read;
     brn.fields = {{"enable", "1"}, {"level", "100;400"}, {"level", "150;450"}, {"rot", "0"}};
@@ -74,8 +75,10 @@ TEST(SettingsFile, TheTextKeepsOneGroupASectionAndCyrillicReadable)
     const std::string text = WriteSettingsFile(Sample(), Charset());
     EXPECT_NE(text.find("\nprogrzk-settings 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("device=RZK65 v3.05 МЕРАН\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("[ftp] read\nenable=1\nname=СКВ-1\nfolder=\nhost=a\\\\b\\x1A\\x98\nuser=rzk\\x20\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            "[ftp] read\nenable=1\nname=СКВ-1\nfolder=\nhost=a\\\\b\\x1A\\x98\nuser=rzk\\x20\npass=x\\x0D\\x0Ay\n"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find("[water] refused $RZCZ\n"), std::string::npos) << text;
     EXPECT_NE(text.find("[options] no-answer\n"), std::string::npos) << text;
@@ -94,6 +97,16 @@ TEST(SettingsFile, EditorHabitsAreAccepted)
     const SettingsFileResult back = ParseSettingsFile(crlf, Charset());
     ASSERT_TRUE(back.snapshot) << back.error;
     EXPECT_EQ(*back.snapshot, Sample());
+
+    // A CR alone inside the header's time does not end its line: a blank
+    // there, so the copy saves again as it opened.
+    const auto at = text.find("saved=2026-12-12 ");
+    ASSERT_NE(at, std::string::npos);
+    text[at + 16] = '\r';
+    const SettingsFileResult lone = ParseSettingsFile(text, Charset());
+    ASSERT_TRUE(lone.snapshot) << lone.error;
+    EXPECT_EQ(lone.snapshot->saved, "2026-12-12 20:10:05");
+    EXPECT_EQ(ParseSettingsFile(WriteSettingsFile(*lone.snapshot, Charset()), Charset()).snapshot, lone.snapshot);
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to)
@@ -133,7 +146,6 @@ TEST(SettingsFile, AMalformedFileIsRefusedWithARussianMessage)
          "не на своём месте"},
         {"a malformed escape", Replace(good, "\\x1A", "\\x1"), "записано неверно"},
         {"a character without a Windows-1251 form", Replace(good, "name=СКВ-1", "name=水"), "записано неверно"},
-        {"a line break in a value", Replace(good, "name=СКВ-1", "name=a\\x0Db"), "перевод строки"},
         {"a single field twice", Replace(good, "mode=2\n", "mode=2\nmode=3\n"), "встречается слишком часто"},
         {"text after the end", good + "mode=1\n", "после строки «[end]»"},
     };

@@ -128,7 +128,7 @@ TEST(SettingsBackupSim, RefusedWritesAndAMissingSensorUnitAreToldApart)
     EXPECT_TRUE(mode.fields.empty());
 }
 
-TEST(SettingsBackupSim, AGroupWithAValueOfTheWrongLengthIsNotWritten)
+TEST(SettingsBackupSim, AGroupWithAValueThatDoesNotFitItsCommandIsNotWritten)
 {
     SettingsGroup table;
     table.id = SettingsGroupId::DeviceTable;
@@ -137,6 +137,18 @@ TEST(SettingsBackupSim, AGroupWithAValueOfTheWrongLengthIsNotWritten)
     std::string problem;
     EXPECT_TRUE(GroupWriteCommands(table, &problem).empty());
     EXPECT_NE(problem.find("запись прибора 2"), std::string::npos) << problem;
+
+    // A line break would cut the command on the line: refused, whichever
+    // field holds it.
+    for (const char* value : {"a\rb", "a\n", "\r"}) {
+        SettingsGroup ftp;
+        ftp.id = SettingsGroupId::Ftp;
+        ftp.state = GroupState::Read;
+        ftp.fields = {{"enable", "1"}, {"host", value}};
+        problem.clear();
+        EXPECT_TRUE(GroupWriteCommands(ftp, &problem).empty()) << value;
+        EXPECT_NE(problem.find("«host» содержит перевод строки"), std::string::npos) << problem;
+    }
 
     SettingsGroup refused;
     refused.id = SettingsGroupId::Water;

@@ -68,8 +68,9 @@ std::optional<Outcome> ReplyInBursts(int gapMs)
             } else {
                 std::this_thread::sleep_until(after + milliseconds(gapMs));
             }
-            if (link.Timer1->isActive() && link.Timer1->remainingTime() == 0)
+            if (link.Timer1->isActive() && link.Timer1->remainingTime() == 0) {
                 EXPECT_TRUE(QTest::qWaitFor([&] { return !link.Timer1->isActive(); }, 2000));
+            }
         }
         before = Clock::now();
         link.BComPort1RxChar(&port, static_cast<int>(bursts[i].size()));

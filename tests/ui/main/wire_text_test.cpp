@@ -27,8 +27,9 @@ TEST(WireText, ControlsTextToWindows1251AndBack)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToWire(c.text), c.wire) << c.text.toStdString();
-        if (c.wire.find('?') == std::string::npos)
+        if (c.wire.find('?') == std::string::npos) {
             EXPECT_EQ(FromWire(c.wire), c.text) << c.text.toStdString();
+        }
     }
 }
 

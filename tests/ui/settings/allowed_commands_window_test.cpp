@@ -102,8 +102,9 @@ TEST_F(AllowedCommandsWindowTest, LayoutFromTopToBottomWithItsCaptions)
         const QRect r = In(name)->geometry();
         EXPECT_GT(r.top(), lastBottom) << name;
         lastBottom = r.bottom();
-        if (name != std::string("sButton1"))
+        if (name != std::string("sButton1")) {
             EXPECT_GT(r.width(), width * 9 / 10) << name;
+        }
     }
     EXPECT_EQ(In("sButton2")->geometry().top(), In("sButton1")->geometry().top());
     EXPECT_GT(In("sButton2")->geometry().left(), In("sButton1")->geometry().right());

@@ -73,15 +73,18 @@ TEST_F(SixWellWindowTest, ControlsCarryTheirCaptionsMasksAndItems)
         const QRect down = Level(lower[col])->geometry();
         EXPECT_EQ(up.left(), down.left()) << upper[col];
         EXPECT_LT(up.bottom(), down.top()) << upper[col];
-        if (col > 0)
+        if (col > 0) {
             EXPECT_GT(up.left(), Level(upper[col - 1])->geometry().right()) << upper[col];
+        }
     }
 
     // Every control fits inside the window.
-    for (const QWidget* w : win->findChildren<QWidget*>())
-        if (w->objectName().startsWith(QLatin1Char('s')))
+    for (const QWidget* w : win->findChildren<QWidget*>()) {
+        if (w->objectName().startsWith(QLatin1Char('s'))) {
             EXPECT_TRUE(win->rect().contains(QRect(w->mapTo(win, QPoint(0, 0)), w->size())))
                 << w->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(SixWellWindowTest, ShowingEmptiesEveryControlAndClaimsTheBlockReplies)

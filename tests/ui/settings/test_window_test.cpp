@@ -86,9 +86,11 @@ TEST_F(TestWindowTest, Layout)
     const char* const panels[] = {"sPanel1", "sPanel2", "sPanel5", "sPageControl1", "sPanel4"};
     for (const char* a : panels) {
         EXPECT_TRUE(form2->rect().contains(In(a)->geometry())) << a;
-        for (const char* b : panels)
-            if (a != b)
+        for (const char* b : panels) {
+            if (a != b) {
                 EXPECT_FALSE(In(a)->geometry().intersects(In(b)->geometry())) << a << " " << b;
+            }
+        }
     }
 }
 
