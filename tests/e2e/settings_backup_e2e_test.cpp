@@ -130,6 +130,9 @@ TEST_F(SettingsBackupTest, BackUpChangeCompareWriteSelectedAndReadBackEqual)
         EXPECT_NE(log[i].rfind("!RZCF<ftp>", 0), 0u) << log[i];
     }
     EXPECT_EQ(Verdict(Id::Water), QStringLiteral("записано и прочитано обратно без расхождений"));
+    // The main window still shows the mode it read: the engineer is told to read again.
+    EXPECT_TRUE(window_->resultLabel->text().contains(QStringLiteral("прочитайте их заново")))
+        << window_->resultLabel->text().toStdString();
 }
 
 TEST_F(SettingsBackupTest, RefusedAndUnansweredGroupsAreRecordedAsSuch)
@@ -217,6 +220,40 @@ TEST_F(SettingsBackupTest, ABrokenFileIsRefusedAndNothingIsWritten)
     window_->WriteClick();
     QTest::qWait(300);
     EXPECT_EQ(sim_->CommandLog().size(), before);
+}
+
+TEST_F(SettingsBackupTest, AValueWithALineBreakOpensButIsNeverWritten)
+{
+    ConnectAndOpen();
+    ASSERT_FALSE(HasFatalFailure());
+    Press(window_->btnSave);
+    QFile file(path_);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    ASSERT_TRUE(text.contains("[mode] read\nmode=0\n"));
+    text.replace("[mode] read\nmode=0\n", "[mode] read\nmode=\\x0A\n");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+
+    alerts_.Clear();
+    QTest::mouseClick(window_->btnOpen, Qt::LeftButton);
+    EXPECT_TRUE(alerts_.All().isEmpty()) << alerts_.Last().toStdString();
+    ASSERT_TRUE(window_->File().has_value());
+    EXPECT_EQ(*window_->File()->Group(Id::Mode).Field("mode"), "\n");
+
+    const auto before = sim_->CommandLog().size();
+    window_->SetTicked(Id::Mode, true);
+    Press(window_->btnWrite);
+    const auto& results = window_->Session().WriteResults();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, Outcome::NotWritable);
+    EXPECT_NE(results[0].problem.find("перевод строки"), std::string::npos) << results[0].problem;
+    EXPECT_EQ(sim_->CommandLog().size(), before);
+    // Nothing went out, so nothing shown elsewhere went stale.
+    EXPECT_FALSE(window_->resultLabel->text().contains(QStringLiteral("прочитайте их заново")))
+        << window_->resultLabel->text().toStdString();
 }
 
 TEST_F(SettingsBackupTest, TheServiceMenuOpensTheWindow)

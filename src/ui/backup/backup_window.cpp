@@ -501,11 +501,14 @@ void TBackupWindow::FinishWrite()
     ShowGroups();
     int written = 0;
     int failed = 0;
+    bool sent = false;  // something went to the device
     for (const auto& r : results) {
         if (r.outcome == GroupWriteResult::Outcome::Written)
             ++written;
         else
             ++failed;
+        sent = sent || (r.outcome != GroupWriteResult::Outcome::Cancelled &&
+                        r.outcome != GroupWriteResult::Outcome::NotWritable);
         SetTicked(r.id, r.outcome != GroupWriteResult::Outcome::Written);
     }
     QString text = QStringLiteral("Записано и подтверждено чтением групп: %1 из %2.")
@@ -515,6 +518,11 @@ void TBackupWindow::FinishWrite()
         text += QStringLiteral(" Запись прервана: ") + session_->StopReason() + '.';
     else if (session_->Cancelled())
         text += QStringLiteral(" Запись отменена.");
+    // The backup's exchanges bypass the windows: what they show was read
+    // before the write.
+    if (sent)
+        text += QStringLiteral(" Окна программы показывают значения, прочитанные до записи: прочитайте их заново "
+                               "(в главном окне — «Прочитать данные»).");
     SetResult(text, failed != 0);
 }
 
