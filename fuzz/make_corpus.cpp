@@ -292,15 +292,15 @@ void SettingsFileCorpus(const std::map<std::string, Answer>& r)
         group.state = GroupState::Read;
         Write("settings_file", "read_" + std::string(SettingsGroupSection(id)), seed + Text(snapshot.device));
     }
-    Write("settings_file", "file_read", Byte(0) + WriteSettingsFile(snapshot, fuzz::Charset()));
+    Write("settings_file", "file_read", Byte(0) + WriteSettingsFile(snapshot, test::Charset()));
     SettingsGroup& water = snapshot.Group(SettingsGroupId::Water);
     water = SettingsGroup{SettingsGroupId::Water, GroupState::Refused, {}, "$RZCZ"};
     snapshot.Group(SettingsGroupId::SensorCalibration).state = GroupState::NoAnswer;
     snapshot.Group(SettingsGroupId::SensorCalibration).fields.clear();
-    Write("settings_file", "file_refused", Byte(0) + WriteSettingsFile(snapshot, fuzz::Charset()));
+    Write("settings_file", "file_refused", Byte(0) + WriteSettingsFile(snapshot, test::Charset()));
 
-    Write("settings_file", "value_wire", Byte(2) + std::string("\À= x"));
-    Write("settings_file", "value_text", Byte(2) + std::string("\x0D\5C Привет"));
+    Write("settings_file", "value_wire", Byte(2) + std::string("\\\xC0\x01=\x98 x"));
+    Write("settings_file", "value_text", Byte(2) + std::string("\\x0D\\x5C Привет"));
     Write("settings_file", "write_mode", Byte(3) + Byte(0) + Byte(0) + WithoutLf(r.at("R_mode_write").wire));
     Write("settings_file", "write_water", Byte(3) + Byte(5) + Byte(0) + WithoutLf(r.at("F_water_write").wire));
     Write("settings_file", "write_sensor", Byte(3) + Byte(9) + Byte(0) + WithoutLf(r.at("s_U1_write").wire));

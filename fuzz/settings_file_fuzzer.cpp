@@ -27,9 +27,9 @@
 namespace {
 
 using namespace rzk;
-using fuzz::Charset;
 using fuzz::Reader;
 using fuzz::Show;
+using test::Charset;
 
 SettingsGroupId GroupOf(std::uint8_t byte)
 {

@@ -57,6 +57,19 @@ protected:
         return parsed.snapshot ? *parsed.snapshot : SettingsSnapshot();
     }
 
+    // The saved file changed by hand: from must be in it.
+    void EditSavedFile(const QByteArray& from, const QByteArray& to)
+    {
+        QFile file(path_);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        ASSERT_TRUE(text.contains(from));
+        text.replace(from, to);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(text), text.size());
+    }
+
     QString Verdict(Id id) const { return window_->GroupItem(id)->text(3); }
 
     QString path_ = dir_.filePath(QStringLiteral("настройки.rzk"));
@@ -199,15 +212,9 @@ TEST_F(SettingsBackupTest, ABrokenFileIsRefusedAndNothingIsWritten)
     ConnectAndOpen();
     ASSERT_FALSE(HasFatalFailure());
     Press(window_->btnSave);
-    QFile file(path_);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray text = file.readAll();
-    file.close();
     // Saved again by an editor in Windows-1251.
-    text.replace(QByteArray("ПрогРЗК 1.14"), QByteArray("\xCF\xF0\xEE\xE3\xD0\xC7\xCA 1.14"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-    file.close();
+    EditSavedFile(QByteArray("ПрогРЗК 1.14"), QByteArray("\xCF\xF0\xEE\xE3\xD0\xC7\xCA 1.14"));
+    ASSERT_FALSE(HasFatalFailure());
 
     alerts_.Clear();
     const auto before = sim_->CommandLog().size();
@@ -227,15 +234,8 @@ TEST_F(SettingsBackupTest, AValueWithALineBreakOpensButIsNeverWritten)
     ConnectAndOpen();
     ASSERT_FALSE(HasFatalFailure());
     Press(window_->btnSave);
-    QFile file(path_);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray text = file.readAll();
-    file.close();
-    ASSERT_TRUE(text.contains("[mode] read\nmode=0\n"));
-    text.replace("[mode] read\nmode=0\n", "[mode] read\nmode=\\x0A\n");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-    file.close();
+    EditSavedFile("[mode] read\nmode=0\n", "[mode] read\nmode=\\x0A\n");
+    ASSERT_FALSE(HasFatalFailure());
 
     alerts_.Clear();
     QTest::mouseClick(window_->btnOpen, Qt::LeftButton);

@@ -2,30 +2,15 @@
 // byte for byte in every value, and a file that is cut short, holds an
 // unknown group, is not UTF-8 or otherwise malformed is refused with a
 // Russian message and no snapshot.
-#include <QStringDecoder>
 #include <gtest/gtest.h>
 
 #include "protocol/settings_file.h"
+#include "wire_charset.h"
 
 namespace rzk {
 namespace {
 
-// The program's codec, as the user interface builds the charset from it.
-const WireCharset& Charset()
-{
-    static const WireCharset charset = [] {
-        WireCharset out;
-        for (int b = 0; b < 256; ++b) {
-            const char byte = static_cast<char>(b);
-            QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
-            const QString text = decoder.decode(QByteArrayView(&byte, 1));
-            if (!decoder.hasError() && text.size() == 1 && text[0] != QChar::ReplacementCharacter)
-                out.chars[static_cast<std::size_t>(b)] = text.toStdString();
-        }
-        return out;
-    }();
-    return charset;
-}
+using test::Charset;
 
 SettingsSnapshot Sample()
 {

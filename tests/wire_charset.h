@@ -1,7 +1,8 @@
 #pragma once
 // The program's codec as the settings file takes it: each Windows-1251
-// byte's character, as Qt decodes it (the same table the user interface
-// builds; the fuzz targets do not link the user interface).
+// byte's character, as Qt decodes it. The same table the user interface
+// builds, for the protocol tests and the fuzz targets, which do not link the
+// user interface.
 #include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
@@ -10,7 +11,7 @@
 
 #include "protocol/settings_file.h"
 
-namespace rzk::fuzz {
+namespace rzk::test {
 
 inline const WireCharset& Charset()
 {
@@ -28,4 +29,4 @@ inline const WireCharset& Charset()
     return charset;
 }
 
-}  // namespace rzk::fuzz
+}  // namespace rzk::test
