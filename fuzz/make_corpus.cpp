@@ -292,7 +292,16 @@ void SettingsFileCorpus(const std::map<std::string, Answer>& r)
         group.state = GroupState::Read;
         Write("settings_file", "read_" + std::string(SettingsGroupSection(id)), seed + Text(snapshot.device));
     }
-    Write("settings_file", "file_read", Byte(0) + WriteSettingsFile(snapshot, test::Charset()));
+    const std::string file = WriteSettingsFile(snapshot, test::Charset());
+    Write("settings_file", "file_read", Byte(0) + file);
+    // A CR alone inside a header line, as a hand edit leaves it (it once
+    // opened as part of the value and did not save back the same).
+    std::string cr = file;
+    const std::size_t saved = cr.find("saved=2026-12-13 ");
+    if (saved != std::string::npos) {
+        cr[saved + 16] = '\r';
+        Write("settings_file", "file_cr_in_header", Byte(0) + cr);
+    }
     SettingsGroup& water = snapshot.Group(SettingsGroupId::Water);
     water = SettingsGroup{SettingsGroupId::Water, GroupState::Refused, {}, "$RZCZ"};
     snapshot.Group(SettingsGroupId::SensorCalibration).state = GroupState::NoAnswer;
