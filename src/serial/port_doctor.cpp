@@ -94,7 +94,10 @@ void ExamineAccess(const std::string& path, const TProcessIds& ids, TPortFinding
     f.access.owner = UserNameOf(ids, st.st_uid);
     f.access.group = GroupNameOf(ids, st.st_gid);
     f.access.mode = ModeText(st.st_mode);
-    f.access.groupMayOpen = ((st.st_mode >> 3) & 6) == 6 && !Contains(ids.gids, st.st_gid);
+    // The owner is judged by the owner's bits alone: joining the group would
+    // not help.
+    f.access.userIsOwner = st.st_uid == ids.uid;
+    f.access.groupMayOpen = !f.access.userIsOwner && ((st.st_mode >> 3) & 6) == 6 && !Contains(ids.gids, st.st_gid);
     f.access.inGroupAccount = f.access.groupMayOpen && Contains(ids.accountGids, st.st_gid);
 }
 

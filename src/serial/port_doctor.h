@@ -50,7 +50,8 @@ struct TAccessProblem {
     std::string owner;            // the owning user's name (or number)
     std::string group;            // the owning group's name (or number)
     std::string mode;             // "crw-rw----"
-    bool groupMayOpen = false;    // members of the group may open it
+    bool userIsOwner = false;     // the user owns it, yet its owner may not open it
+    bool groupMayOpen = false;    // members of the group may open it, and the user is neither owner nor member
     bool inGroupAccount = false;  // the user is in the group, but not in this login session
 };
 

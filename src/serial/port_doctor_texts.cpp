@@ -85,6 +85,11 @@ TDoctorNote AccessNote(const TPortFindings& f)
                     ", но программа запущена раньше, чем он туда попал: выйдите из системы, войдите снова и "
                     "запустите программу.",
                 {}};
+    if (a.userIsOwner)
+        return {"Права устройства " + f.devicePath + " (" + a.mode + ", владелец " + a.owner + ", группа " + a.group +
+                    ") не дают чтения и записи даже владельцу, а владелец — " + Who(f.userName) +
+                    ". Владелец может вернуть их себе этой командой:",
+                {"chmod u+rw " + f.devicePath}};
     if (a.groupMayOpen)
         return {"Открыть " + f.devicePath + " может владелец " + a.owner + " и группа " + a.group + " (права " +
                     a.mode + "), а " + Who(f.userName) + " в группу " + a.group +

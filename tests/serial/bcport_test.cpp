@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -109,7 +112,9 @@ TEST(ComPort, PortNameBareOrPath)
 
 TEST(ComPort, OpenRefusals)
 {
-    const std::string file = testing::TempDir() + "rzk_not_a_tty";
+    // Its own file: one left in the shared temporary folder by another user
+    // would refuse this one for want of rights instead.
+    const std::string file = testing::TempDir() + "rzk_not_a_tty_" + std::to_string(::getpid());
     std::ofstream(file) << "x";
     struct Row {
         std::string port;
@@ -129,6 +134,7 @@ TEST(ComPort, OpenRefusals)
         EXPECT_FALSE(port.IsOpen()) << r.port;
         EXPECT_COM_ERROR(port.BytesWaiting(), "Ошибка функции ClearCommError");
     }
+    std::remove(file.c_str());
 }
 
 TEST(ComPort, ASecondHolderIsRefusedUntilTheFirstCloses)

@@ -31,7 +31,9 @@ TProcessIds Ivan()
     ids.userName = "ivan";
     ids.groupName = [](gid_t gid) { return gid == ::getegid() ? std::string("dialout") : std::string(); };
     ids.userNameOf = [](uid_t uid) {
-        return uid == ::geteuid() ? std::string("root") : uid == kIvan ? std::string("ivan") : std::string();
+        return uid == 0 || uid == ::geteuid() ? std::string("root")
+               : uid == kIvan                 ? std::string("ivan")
+                                              : std::string();
     };
     return ids;
 }
@@ -108,6 +110,41 @@ TEST(PortDoctor, ADeviceOnlyItsOwnerMayOpenIsDescribedWithoutACommand)
                                  " (-rw-------, владелец root, группа dialout) не позволяют открыть его для чтения и "
                                  "записи: текущий пользователь не владелец.");
     EXPECT_TRUE(notes[0].commands.empty());
+}
+
+// The owner is judged by the owner's bits alone: a user who owns the device
+// without the right to read and write it is not sent to join its group,
+// whether or not he is in it.
+TEST(PortDoctor, AnOwnerWithoutRightsIsToldToTakeThemBackNotToJoinTheGroup)
+{
+    SystemTree tree("doctor_owner_without_rights");
+    Adapter(tree);
+    const std::string dev = (tree.Dev() / "ttyUSB0").string();
+    ::chmod(dev.c_str(), 0460);
+    // The device belongs to the test's own user; run as root, to ivan (root
+    // would be let in whatever the bits say).
+    TProcessIds owner = Ivan();
+    owner.uid = ::geteuid();
+    if (owner.uid == 0) {
+        ASSERT_EQ(::chown(dev.c_str(), kIvan, static_cast<gid_t>(-1)), 0);
+        owner.uid = kIvan;
+    }
+    owner.userNameOf = [](uid_t) { return std::string("ivan"); };
+    for (bool member : {false, true}) {
+        SCOPED_TRACE(member ? "in the group" : "not in the group");
+        TProcessIds ids = owner;
+        if (member)
+            ids.gids.push_back(::getegid());
+        const TPortFindings f = ExaminePort("ttyUSB0", tree.Roots(), ids);
+        ASSERT_TRUE(f.hasAccessProblem);
+        EXPECT_FALSE(f.access.groupMayOpen);
+        EXPECT_EQ(DoctorText(DescribeFindings(f)),
+                  "Права устройства " + dev +
+                      " (-r--rw----, владелец ivan, группа dialout) не дают чтения и записи даже владельцу, а "
+                      "владелец — пользователь ivan. Владелец может вернуть их себе этой командой:\n"
+                      "    chmod u+rw " +
+                      dev);
+    }
 }
 
 TEST(PortDoctor, TheProcessesHoldingThePortAreNamedWithTheRuleForModemManager)
