@@ -4,6 +4,7 @@
 // parts that cannot be read, which are left out.
 #include "serial/port_doctor.h"
 
+#include "serial/pty_pair.h"
 #include "serial/system_tree.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,22 @@ TEST(PortDoctor, HoldersAreFoundThroughALinkToTheDevice)
     EXPECT_EQ(f.holders[0].pid, 812);
     EXPECT_EQ(f.kernelName, "ttyUSB0");
     EXPECT_EQ(f.identity.serial, "A1B2C3");
+}
+
+// A process whose open file names the device otherwise (a node of its own
+// for the same device, as a container's /dev shows it) holds it all the same:
+// the device number decides.
+TEST(PortDoctor, HoldersAreFoundByTheDeviceNumberUnderAnotherName)
+{
+    SystemTree tree("doctor_holders_rdev");
+    test::PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    const std::string other = "/dev/./" + pty.Path().substr(5);  // "/dev/./pts/N"
+    tree.Process(900, "gpsd", 0, {"/dev/null", other});
+    tree.Process(901, "cat", 0, {"/dev/null"});
+    const TPortFindings f = ExaminePort(pty.Path(), tree.Roots(), Ivan());
+    ASSERT_EQ(f.holders.size(), 1u);
+    EXPECT_EQ(f.holders[0].pid, 900);
 }
 
 TEST(PortDoctor, TheRuleWithoutASerialNumberNamesTheModelAndOtherwiseThePort)
