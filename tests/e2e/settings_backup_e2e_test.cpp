@@ -184,6 +184,31 @@ TEST_F(SettingsBackupTest, RefusedAndUnansweredGroupsAreRecordedAsSuch)
     EXPECT_EQ(Verdict(Id::Water), QStringLiteral("отказ устройства, группа не записана"));
 }
 
+// A device that answers a write as taken but does not keep it, and one whose
+// read-back goes unanswered: neither group is reported as written.
+TEST_F(SettingsBackupTest, AWriteThatDoesNotReadBackEqualIsNeverReportedAsWritten)
+{
+    ConnectAndOpen();
+    ASSERT_FALSE(HasFatalFailure());
+    Press(window_->btnSave);
+    sim_->Update([](sim::DeviceState& s) {
+        s.mode = '2';
+        s.unanswered = {"!RZCf<brn>"};  // the drainage block's read-back
+    });
+    sim_->SetForgetWrites(true);
+    window_->SetTicked(Id::Mode, true);
+    window_->SetTicked(Id::Drainage, true);
+    Press(window_->btnWrite);
+    const auto& results = window_->Session().WriteResults();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].outcome, Outcome::Mismatch);
+    ASSERT_EQ(results[0].differences.size(), 1u);
+    EXPECT_EQ(results[1].outcome, Outcome::ReadBackFailed);
+    EXPECT_EQ(sim_->State().mode, '2');
+    EXPECT_EQ(Verdict(Id::Mode), QStringLiteral("записано, но прочитано обратно с расхождениями: 1"));
+    EXPECT_EQ(Verdict(Id::Drainage), QStringLiteral("не удалось прочитать обратно: запись не подтверждена"));
+}
+
 TEST_F(SettingsBackupTest, ACopyCancelledPartWayWritesNoFileAndStops)
 {
     ConnectAndOpen();

@@ -16,8 +16,8 @@ void Usage(const char* program)
 {
     std::fprintf(stderr,
                  "usage: %s [--link PATH] [--pace BAUD] [--split N --gap MS] [--corrupt] [--refuse-writes]\n"
-                 "          [--bare-write-answers] [--answer-z] [--clock-offset MIN] [--probe-ms MS]\n"
-                 "          [--max-unread BYTES]\n"
+                 "          [--bare-write-answers] [--forget-writes] [--answer-z] [--clock-offset MIN]\n"
+                 "          [--probe-ms MS] [--max-unread BYTES]\n"
                  "  --link PATH         symbolic link to the terminal, e.g. /dev/ttyRZKSIM0\n"
                  "  --pace BAUD         send at this bit rate (10 bits a byte), e.g. 9600\n"
                  "  --split N --gap MS  send each reply in bursts of N bytes, MS apart\n"
@@ -25,6 +25,7 @@ void Usage(const char* program)
                  "  --refuse-writes     refuse writes: blocks and transfer modes \"N\", mode, numbers, table \"Z\"\n"
                  "  --bare-write-answers  confirm a stored settings block with \"$RZCFY\" alone, without\n"
                  "                      the block\n"
+                 "  --forget-writes     answer every write as taken but keep the settings as they were\n"
                  "  --answer-z          answer every command \"Z\"\n"
                  "  --clock-offset MIN  device clock = computer clock + MIN minutes\n"
                  "  --probe-ms MS       probe interval (default 1000; 0 never)\n"
@@ -72,6 +73,8 @@ int main(int argc, char** argv)
             options.refuseWrites = true;
         else if (arg == "--bare-write-answers")
             options.bareWriteAnswers = true;
+        else if (arg == "--forget-writes")
+            options.forgetWrites = true;
         else if (arg == "--answer-z")
             options.answerZ = true;
         else if (arg == "--clock-offset")

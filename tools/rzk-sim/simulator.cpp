@@ -205,6 +205,12 @@ void Simulator::SetBareWriteAnswers(bool on)
     options_.bareWriteAnswers = on;
 }
 
+void Simulator::SetForgetWrites(bool on)
+{
+    std::lock_guard lock(mutex_);
+    options_.forgetWrites = on;
+}
+
 void Simulator::SetAnswerZ(bool on)
 {
     std::lock_guard lock(mutex_);
@@ -434,7 +440,14 @@ void Simulator::HandleLine(const std::string& line)
     deviceOptions.bareWriteAnswers = options_.bareWriteAnswers;
     deviceOptions.hostClock = options_.hostClock;
     bool handshake = false;
+    // A device whose memory fails: it answers every write as taken and keeps
+    // what it had.
+    std::optional<DeviceState> kept;
+    if (options_.forgetWrites)
+        kept = device_.State();
     const auto reply = device_.HandleLine(line, deviceOptions, handshake);
+    if (kept)
+        device_.State() = std::move(*kept);
     if (handshake) {
         ++handshakes_;
         probing_ = false;

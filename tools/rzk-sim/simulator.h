@@ -42,6 +42,7 @@ struct Options {
     bool corruptAll = false;                  // every framed reply carries a wrong checksum
     bool refuseWrites = false;                // writes refused ("N" blocks, "Z" main window)
     bool bareWriteAnswers = false;            // block writes stored and confirmed "$RZCFY", without the block
+    bool forgetWrites = false;                // writes answered as taken, the settings left as they were
     bool answerZ = false;                     // every command answered "Z"
     int clockOffsetMinutes = 0;               // device clock = host clock + this, until set
     std::function<std::time_t()> hostClock;   // empty: the system clock
@@ -77,6 +78,7 @@ public:
     void SetCorruptAll(bool on);
     void SetRefuseWrites(bool on);
     void SetBareWriteAnswers(bool on);
+    void SetForgetWrites(bool on);
     void SetAnswerZ(bool on);
     void SetClockOffsetMinutes(int minutes);
 
