@@ -209,6 +209,44 @@ TEST_F(SettingsBackupTest, AWriteThatDoesNotReadBackEqualIsNeverReportedAsWritte
     EXPECT_EQ(Verdict(Id::Drainage), QStringLiteral("не удалось прочитать обратно: запись не подтверждена"));
 }
 
+// The cable pulled in the middle of a write: during a group's write it was
+// not written, during its read-back it is not confirmed; the groups after it
+// are not written. Each round the device comes back and "Пуск" opens it again.
+TEST_F(SettingsBackupTest, ACablePulledMidWriteLeavesNothingReportedAsWritten)
+{
+    ConnectAndOpen();
+    ASSERT_FALSE(HasFatalFailure());
+    Press(window_->btnSave);
+    struct Row {
+        const char* vanishOn;  // the command the device goes with
+        std::size_t replyBytes;
+        Outcome mode;
+    };
+    const Row rows[] = {
+        {"!RZSR", 0, Outcome::NoAnswer},        // the mode's write, no answer
+        {"!RZSR", 3, Outcome::NoAnswer},        // the answer cut short
+        {"!RZSr", 0, Outcome::ReadBackFailed},  // the write taken, its read-back lost
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.vanishOn) + " after " + std::to_string(row.replyBytes) + " bytes");
+        sim_->VanishOn(row.vanishOn, row.replyBytes);
+        window_->SetTicked(Id::Mode, true);
+        window_->SetTicked(Id::Water, true);
+        Press(window_->btnWrite);
+        const auto& results = window_->Session().WriteResults();
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_EQ(results[0].outcome, row.mode) << OutcomeText(results[0]).toStdString();
+        EXPECT_EQ(results[1].outcome, Outcome::Cancelled);
+        EXPECT_EQ(Verdict(Id::Water), QStringLiteral("не записано: отменено"));
+        EXPECT_FALSE(window_->btnWrite->isEnabled());  // the port is closed
+        sim_->Stop();
+        sim_->Start();
+        Open(LinkPath());
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(WaitUntilIdle());
+    }
+}
+
 TEST_F(SettingsBackupTest, ACopyCancelledPartWayWritesNoFileAndStops)
 {
     ConnectAndOpen();
