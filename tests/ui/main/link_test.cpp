@@ -205,6 +205,23 @@ TEST_F(LinkTest, TextBeforeTheFrameDoesNotShiftIt)
     EXPECT_TRUE(link.ReceiveBuffer().empty());
 }
 
+// "Стоп" in the middle of a reply: its beginning is dropped with the port,
+// neither reported later nor joined to the first reply after "Пуск".
+TEST_F(LinkTest, AReplyCutShortByClosingThePortIsNotJoinedToTheNext)
+{
+    device.Write("$RZSr1");
+    ASSERT_TRUE(DeviceEnd::WaitFor([&] { return link.ReceiveBuffer() == "$RZSr1"; }));
+    link.ClosePort();
+    EXPECT_TRUE(link.ReceiveBuffer().empty());
+    EXPECT_FALSE(link.Timer1->isActive());
+    link.OpenPort(device.Path());
+    ASSERT_TRUE(link.BComPort1->IsOpen());
+    device.Write(AddChecksum("$RZSr0"));
+    ASSERT_TRUE(DeviceEnd::WaitFor([&] { return !context.calls.empty(); }));
+    EXPECT_EQ(context.calls.front(), "SetOperatingMode 0");
+    EXPECT_TRUE(logLines.isEmpty()) << logLines.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(LinkTest, FailingHandlerEmptiesTheBufferAndIsReported)
 {
     link.SetInitialRequestCounter(3);
