@@ -17,6 +17,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace rzk::e2e {
@@ -171,6 +174,43 @@ TEST_F(ReconnectTest, AnotherAdapterIsNeverTaken)
     fs::create_symlink(sim_->SlavePath(), tree_->Dev() / "ttyUSB2");
     ASSERT_TRUE(QTest::qWaitFor([&] { return form_->Link().BComPort1->IsOpen(); }, 5000)) << LogText();
     EXPECT_EQ(Find<QComboBox>("sComboBox1")->currentText(), Port("ttyUSB2"));
+}
+
+// Reopened by itself once for each appearance: when another program holds
+// the port, more events of the same node (udev touching it) bring no second
+// try and no second red line; the offer stays for when the port is free.
+TEST_F(ReconnectTest, AFailedReopenIsNotRetriedUntilTheAdapterComesAgain)
+{
+    TReconnect::SetAutoReopen(true);
+    Connect(Port("ttyUSB0"));
+    ASSERT_FALSE(HasFatalFailure());
+    Unplug("ttyUSB0");
+    ASSERT_FALSE(HasFatalFailure());
+    sim_->Start();
+    TBComPort other;  // another program's hold on the new terminal
+    other.SetPort(sim_->SlavePath());
+    other.Open();
+    ASSERT_TRUE(other.IsOpen());
+    PlugAs("ttyUSB1", "1-2", false);
+    const QString failed = QStringLiteral("Адаптер снова подключён как %1, но порт не открылся: ").arg(Port("ttyUSB1"));
+    const auto failures = [&] {
+        int n = 0;
+        for (const auto& line : Log())
+            n += line.text.startsWith(failed);
+        return n;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures() == 1; }, 5000)) << LogText();
+    const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(::utimensat(AT_FDCWD, (tree_->Dev() / "ttyUSB1").c_str(), now, AT_SYMLINK_NOFOLLOW), 0);
+        QTest::qWait(400);
+    }
+    EXPECT_EQ(failures(), 1) << LogText();
+    EXPECT_FALSE(form_->Link().BComPort1->IsOpen());
+    ASSERT_TRUE(Offer()->isVisible());
+    other.Close();
+    QTest::mouseClick(Offer(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form_->Link().BComPort1->IsOpen(); }, 3000)) << LogText();
 }
 
 TEST_F(ReconnectTest, AnOfferIsWithdrawnWhenTheAdapterGoesAgain)
