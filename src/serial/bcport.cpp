@@ -344,10 +344,14 @@ int TBComPort::BytesWaiting()
     if (!device_ || !input_)
         RaiseComError(TComMessage::ClearCommError);
     input_->TakeErrorFlags(*device_);  // clears the pending line errors
+    // The port's queue first: bytes only move from the kernel's queue into
+    // it, so counted in this order none is counted twice (the other order
+    // counts a chunk the event thread takes meanwhile in both).
+    const int queued = input_->Size();
     int kernel = 0;
     if (device_->InputQueued(kernel) != 0 || kernel < 0)
         kernel = 0;
-    return input_->Size() + kernel;
+    return queued + kernel;
 }
 
 TModemLines TBComPort::ModemLines()

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -329,6 +330,72 @@ TEST(ComPort, ReceiveTextCounts)
     EXPECT_EQ(text, "abc");
     EXPECT_EQ(port.SendText(""), 0);
     EXPECT_EQ(pty.Read(1, 50), "");
+}
+
+// Bytes that move from the kernel's queue into the port's own while the
+// count is taken are counted once. The device below lets them arrive just as
+// the kernel's count is asked for, holds the event thread's read until that
+// count has been taken, and gives it only after the bytes have moved.
+class MovingWhileCounted : public TTtyDevice {
+public:
+    explicit MovingWhileCounted(int fd) : TTtyDevice(fd) {}
+    ssize_t Read(void* buffer, size_t count) override
+    {
+        for (int i = 0; i < 400 && arriving == -2 && !counted; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const ssize_t n = TTtyDevice::Read(buffer, count);
+        if (n > 0)
+            moved += static_cast<int>(n);
+        return n;
+    }
+    int InputQueued(int& bytes) override
+    {
+        const int master = arriving.exchange(-1);
+        if (master < 0)
+            return TTtyDevice::InputQueued(bytes);
+        arriving = -2;  // reads wait for the count from here on
+        counted = false;
+        if (::write(master, "abc", 3) != 3)
+            return EIO;
+        int err = 0;
+        for (int i = 0; i < 400; ++i) {
+            err = TTtyDevice::InputQueued(bytes);
+            if (err != 0 || bytes == 3)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        counted = true;
+        for (int i = 0; i < 400 && moved < 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into the port's queue
+        return err;
+    }
+    static inline std::atomic<int> arriving{-1};  // the master to write to on the next count
+    static inline std::atomic<bool> counted{false};
+    static inline std::atomic<int> moved{0};
+};
+
+TEST(ComPort, BytesMovingWhileCountedAreCountedOnce)
+{
+    PtyPair pty;
+    TBComPort port;
+    port.SetPort(pty.Path());
+    port.SetSyncMethod(smNone);
+    port.SetDeviceOpener([](const std::string& path, int& error) -> std::unique_ptr<TTtyDevice> {
+        const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        error = fd < 0 ? errno : 0;
+        return fd < 0 ? nullptr : std::make_unique<MovingWhileCounted>(fd);
+    });
+    port.Open();
+    MovingWhileCounted::moved = 0;
+    MovingWhileCounted::arriving = pty.Master();
+    EXPECT_EQ(port.BytesWaiting(), 3);
+    EXPECT_EQ(MovingWhileCounted::moved, 3);  // the bytes did move meanwhile
+    MovingWhileCounted::arriving = -1;
+    EXPECT_EQ(port.BytesWaiting(), 3);
+    std::string text;
+    EXPECT_EQ(port.ReceiveText(text, 10), 3);
+    EXPECT_EQ(text, "abc");
 }
 
 TEST(ComPort, ReadTimeouts)
