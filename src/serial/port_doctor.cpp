@@ -21,15 +21,17 @@ namespace rzk {
 
 namespace {
 
-std::string FirstLine(const fs::path& file)
+// A process's name from its comm file: at most 15 bytes and a line feed
+// from the kernel, but the name itself may hold any byte, a line feed too.
+std::string ProcessName(const fs::path& file)
 {
-    std::ifstream in(file);
-    std::string line;
-    if (!in || !std::getline(in, line))
-        return {};
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-        line.pop_back();
-    return line;
+    std::ifstream in(file, std::ios::binary);
+    char buf[64];
+    in.read(buf, sizeof buf);
+    std::string name(buf, static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    if (!name.empty() && name.back() == '\n')
+        name.pop_back();
+    return name;
 }
 
 std::string LinkText(const fs::path& link)
@@ -101,6 +103,20 @@ void ExamineAccess(const std::string& path, const TProcessIds& ids, TPortFinding
     f.access.inGroupAccount = f.access.groupMayOpen && Contains(ids.accountGids, st.st_gid);
 }
 
+// The name of a process's program file from its exe link ("brltty" for
+// "/usr/bin/brltty", and for "/usr/bin/brltty (deleted)" after an upgrade).
+std::string ProgramFileName(const std::string& exe)
+{
+    std::string name = fs::path(exe).filename().string();
+    const std::string deleted = " (deleted)";
+    if (name.size() > deleted.size() && name.compare(name.size() - deleted.size(), deleted.size(), deleted) == 0)
+        name.resize(name.size() - deleted.size());
+    return name;
+}
+
+// Brltty is named only by its own name (and, where the process's program
+// can be read, its own program): another process whose name merely begins
+// the same way is no reason to remove it.
 THolderKind KindOf(const std::string& comm, const std::string& exe, const std::string& selfComm,
                    const std::string& selfExe)
 {
@@ -109,7 +125,7 @@ THolderKind KindOf(const std::string& comm, const std::string& exe, const std::s
                                                     "kermit",  "ckermit", "serialterm", "coolterm"};
     if (comm == "ModemManager")
         return THolderKind::ModemManager;
-    if (comm.rfind("brltty", 0) == 0)
+    if (comm == "brltty" && (exe.empty() || ProgramFileName(exe) == "brltty"))
         return THolderKind::Brltty;
     if (terminals.count(comm))
         return THolderKind::Terminal;
@@ -136,13 +152,16 @@ std::string ProcessUser(const fs::path& procDir, const TProcessIds& ids)
 }
 
 // The processes that hold the device open: an open file of theirs names one
-// of the device's paths, or is the same character device.
-void ExamineHolders(const std::string& path, const TSystemRoots& roots, const TProcessIds& ids, TPortFindings& f)
+// of the device's paths, or is the same character device. unread: some
+// processes' open files could not be read.
+std::vector<TPortHolder> FindHolders(const std::string& path, const TSystemRoots& roots, const TProcessIds& ids,
+                                     bool& unread)
 {
+    std::vector<TPortHolder> holders;
     std::error_code ec;
     const fs::path real = fs::canonical(path, ec);
     if (ec)
-        return;
+        return holders;
     std::set<std::string> names = {real.string()};
     const fs::path devRoot = fs::canonical(roots.dev, ec);
     if (!ec) {
@@ -155,21 +174,21 @@ void ExamineHolders(const std::string& path, const TSystemRoots& roots, const TP
 
     const fs::path proc(roots.proc);
     const fs::path self = proc / std::to_string(ids.pid);
-    const std::string selfComm = FirstLine(self / "comm");
+    const std::string selfComm = ProcessName(self / "comm");
     const std::string selfExe = LinkText(self / "exe");
 
     std::error_code pec;
     fs::directory_iterator it(proc, pec), end;
     for (; !pec && it != end; it.increment(pec)) {
         const std::string pidText = it->path().filename().string();
-        if (!AllDigits(pidText))
+        if (!AllDigits(pidText) || pidText.size() > 9)
             continue;
         const fs::path fdDir = it->path() / "fd";
         std::error_code fec;
         fs::directory_iterator fd(fdDir, fec);
         if (fec) {
             if (fec.value() != ENOENT && fec.value() != ESRCH)
-                f.someProcessesUnread = true;
+                unread = true;
             continue;
         }
         bool holds = false;
@@ -186,13 +205,13 @@ void ExamineHolders(const std::string& path, const TSystemRoots& roots, const TP
             continue;
         TPortHolder h;
         h.pid = static_cast<pid_t>(std::stol(pidText));
-        h.name = FirstLine(it->path() / "comm");
+        h.name = ProcessName(it->path() / "comm");
         h.user = ProcessUser(it->path(), ids);
         h.kind = h.pid == ids.pid ? THolderKind::Self : KindOf(h.name, LinkText(it->path() / "exe"), selfComm, selfExe);
-        f.holders.push_back(h);
+        holders.push_back(h);
     }
-    std::sort(f.holders.begin(), f.holders.end(),
-              [](const TPortHolder& a, const TPortHolder& b) { return a.pid < b.pid; });
+    std::sort(holders.begin(), holders.end(), [](const TPortHolder& a, const TPortHolder& b) { return a.pid < b.pid; });
+    return holders;
 }
 
 void ExamineMissing(const std::string& path, const TSystemRoots& roots, const TUsbIdentity& remembered,
@@ -283,8 +302,42 @@ TPortFindings ExaminePort(const std::string& port, const TSystemRoots& roots, co
         return f;
     f.identity = UsbIdentityOf(port, roots);
     ExamineAccess(f.devicePath, ids, f);
-    ExamineHolders(f.devicePath, roots, ids, f);
+    f.holders = FindHolders(f.devicePath, roots, ids, f.someProcessesUnread);
     return f;
+}
+
+std::vector<TPortHolder> OtherHolders(const std::string& port, const TSystemRoots& roots, const TProcessIds& ids)
+{
+    bool unread = false;
+    std::vector<TPortHolder> holders = FindHolders(PortDevicePath(port, roots), roots, ids, unread);
+    holders.erase(std::remove_if(holders.begin(), holders.end(),
+                                 [](const TPortHolder& h) { return h.kind == THolderKind::Self; }),
+                  holders.end());
+    return holders;
+}
+
+std::vector<std::string> TUnansweredWatch::Unanswered(const std::string& port, const TSystemRoots& roots,
+                                                      const TProcessIds& ids, Clock::time_point now)
+{
+    if (looked_ && now - lastLook_ < period_)
+        return {};
+    looked_ = true;
+    lastLook_ = now;
+    std::vector<std::pair<pid_t, std::string>> found;
+    std::vector<std::string> lines;
+    for (const auto& h : OtherHolders(port, roots, ids)) {
+        found.emplace_back(h.pid, h.name);
+        if (std::find(known_.begin(), known_.end(), found.back()) == known_.end())
+            lines.push_back(UnlockedHolderText(h));
+    }
+    known_ = std::move(found);
+    return lines;
+}
+
+void TUnansweredWatch::Reset()
+{
+    looked_ = false;
+    known_.clear();
 }
 
 }  // namespace rzk

@@ -11,8 +11,18 @@
 //   port (with a udev rule that keeps ModemManager away from this adapter,
 //   shown for copying, never installed).
 // What cannot be read (other users' processes, an attribute) is left out.
+// While the port is open and a request goes unanswered, it looks for the
+// processes that opened the port without a lock (a `cat` left on it reads
+// the device's answers away).
+//
+// Names that come from the system (link targets, process names, users and
+// groups, an adapter's serial number) are untrusted: they appear only in a
+// note's text, with control characters shown as escapes, never in a
+// command. Commands are the doctor's own templates, their arguments checked
+// and quoted for the shell.
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -80,27 +90,75 @@ struct TPortFindings {
 TPortFindings ExaminePort(const std::string& port, const TSystemRoots& roots, const TProcessIds& ids,
                           const TUsbIdentity& remembered = {});
 
-// The findings in plain Russian, one note each; commands to copy (one a
-// line) come with their note. The texts of the doctor live in
-// port_doctor_texts.cpp and nowhere else.
+// The findings in plain Russian, one note each: its text, to be shown as
+// plain text (one line: no control characters), and the commands to copy
+// that come with it, each shown apart from the text. The texts of the doctor
+// live in port_doctor_texts.cpp and nowhere else.
 struct TDoctorNote {
     std::string text;
     std::vector<std::string> commands;
 };
 std::vector<TDoctorNote> DescribeFindings(const TPortFindings& findings);
 
-// The notes as one text: paragraphs separated by a blank line, each command
-// on its own line indented by four spaces. Empty when nothing was found.
+// The notes as one text for reading (standard error, tests): paragraphs
+// separated by a blank line, each command on its own line indented by four
+// spaces. Empty when nothing was found. Not for showing as commands: only
+// the notes themselves tell a text from a command.
 std::string DoctorText(const std::vector<TDoctorNote>& notes);
 
+// A name from the system as the doctor shows it: control characters, line
+// and paragraph separators, direction marks and bytes that are no UTF-8 are
+// written as escapes ("\n", "\x1b", "\u202e"); the rest stays as it is.
+std::string VisibleText(const std::string& text);
+
+// An argument for a command line: as it is when it holds only characters
+// the shell takes literally, else in single quotes ("it's" -> 'it'\''s').
+std::string ShellQuote(const std::string& argument);
+
 // An adapter for people: "FT232R USB UART (0403:6001, серийный номер A1B2C3)",
-// and in short: "FT232R USB UART" (or its maker, or "0403:6001").
+// and in short: "FT232R USB UART" (or its maker, or "0403:6001"), with its
+// names made visible.
 std::string DescribeAdapter(const TUsbIdentity& identity);
 std::string AdapterName(const TUsbIdentity& identity);
 
 // The udev rule that makes ModemManager leave the adapter alone, and the
-// file it belongs in.
+// file it belongs in. The rule names the adapter by its serial number only
+// when SerialFitsRule: udev reads "*", "?", "[" and "|" in a match as a
+// pattern (a "*" would match every adapter of the model), and a quote or a
+// line break would end the rule; without it the rule names the model. Empty
+// when neither the adapter's identity nor the kernel's name fits a rule.
 std::string ModemManagerRule(const TUsbIdentity& identity, const std::string& kernelName);
+bool SerialFitsRule(const std::string& serial);
 extern const char* const kModemManagerRuleFile;
+
+// The processes other than this one that hold the port open. While this
+// program has the port open with its lock, they opened it without one.
+std::vector<TPortHolder> OtherHolders(const std::string& port, const TSystemRoots& roots, const TProcessIds& ids);
+
+// The log line for such a process: it may read the device's answers away.
+std::string UnlockedHolderText(const TPortHolder& holder);
+
+// What the program looks at when a request on the open port goes
+// unanswered: the processes that hold the port without a lock. It looks at
+// most once a period (a device that never answers would make it read /proc
+// on every time-out) and tells only of the processes that were not there
+// at its last look.
+class TUnansweredWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit TUnansweredWatch(Clock::duration period = std::chrono::seconds(10)) : period_(period) {}
+
+    // A request went unanswered: the log lines (none when nothing new).
+    std::vector<std::string> Unanswered(const std::string& port, const TSystemRoots& roots, const TProcessIds& ids,
+                                        Clock::time_point now);
+    // The port was opened or closed: the next unanswered request looks anew.
+    void Reset();
+
+private:
+    Clock::duration period_;
+    bool looked_ = false;
+    Clock::time_point lastLook_{};
+    std::vector<std::pair<pid_t, std::string>> known_;  // the holders of the last look
+};
 
 }  // namespace rzk

@@ -8,22 +8,29 @@
 
 namespace rzk {
 
-QString AlertDetailsHtml(const QString& details)
+QString AlertDetailsHtml(const QList<AlertNote>& details)
 {
     QString html;
-    for (const QString& paragraph : details.split(QStringLiteral("\n\n"))) {
-        QString words;
-        QString commands;
-        for (const QString& line : paragraph.split(QLatin1Char('\n'))) {
-            if (line.startsWith(QLatin1String("    ")))
-                commands += QStringLiteral("<div style='margin-left:12px; margin-top:2px'><code>%1</code></div>")
-                                .arg(line.mid(4).toHtmlEscaped());
-            else
-                words += (words.isEmpty() ? QString() : QStringLiteral(" ")) + line.toHtmlEscaped();
-        }
-        html += QStringLiteral("<p>%1</p>%2").arg(words, commands);
+    for (const AlertNote& note : details) {
+        html += QStringLiteral("<p>%1</p>").arg(note.text.toHtmlEscaped());
+        for (const QString& command : note.commands)
+            html += QStringLiteral("<div style='margin-left:12px; margin-top:2px'><code>%1</code></div>")
+                        .arg(command.toHtmlEscaped());
     }
     return html;
+}
+
+QString AlertDetailsText(const QList<AlertNote>& details)
+{
+    QString text;
+    for (const AlertNote& note : details) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += note.text;
+        for (const QString& command : note.commands)
+            text += QStringLiteral("\n    ") + command;
+    }
+    return text;
 }
 
 namespace {
@@ -37,7 +44,7 @@ void ShowReal(const Alert& alert, QWidget* parent)
         !qobject_cast<QApplication*>(QCoreApplication::instance())) {
         std::fprintf(stderr, "%s\n", alert.text.toUtf8().constData());
         if (!alert.details.isEmpty())
-            std::fprintf(stderr, "%s\n", alert.details.toUtf8().constData());
+            std::fprintf(stderr, "%s\n", AlertDetailsText(alert.details).toUtf8().constData());
         return;
     }
     // Both kinds are the critical-stop box with its sound.
@@ -60,7 +67,7 @@ void ShowReal(const Alert& alert, QWidget* parent)
     box.exec();
 }
 
-void Dispatch(AlertKind kind, const QString& text, QWidget* parent, const QString& details = QString())
+void Dispatch(AlertKind kind, const QString& text, QWidget* parent, const QList<AlertNote>& details = {})
 {
     const Alert alert{kind, text, details};
     if (g_sink)
@@ -80,7 +87,7 @@ void Alerts::ApplicationError(const QString& text, QWidget* parent)
     Dispatch(AlertKind::Application, text, parent);
 }
 
-void Alerts::ApplicationError(const QString& text, const QString& details, QWidget* parent)
+void Alerts::ApplicationError(const QString& text, const QList<AlertNote>& details, QWidget* parent)
 {
     Dispatch(AlertKind::Application, text, parent, details);
 }

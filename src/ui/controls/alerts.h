@@ -14,13 +14,21 @@ enum class AlertKind {
     Application,  // an exception reached the application: the standard error box
 };
 
+// One thing the program found out about an error: a text, shown as plain
+// text whatever it holds, and the commands that go with it, shown apart in a
+// typewriter face for the user to copy. Only these commands are shown as
+// commands: nothing in a text becomes one.
+struct AlertNote {
+    QString text;
+    QStringList commands = {};
+};
+
 struct Alert {
     AlertKind kind;
     QString text;
     // What the program found out about the error, below the message (empty:
-    // none): paragraphs separated by a blank line; a line indented by four
-    // spaces is a command for the user to copy, shown as such.
-    QString details = {};
+    // none), a paragraph each.
+    QList<AlertNote> details = {};
 };
 
 class AlertSink {
@@ -36,7 +44,7 @@ public:
     // An error that reached the application (port error, conversion error).
     static void ApplicationError(const QString& text, QWidget* parent = nullptr);
     // The same with details below the message (the text stays as it is).
-    static void ApplicationError(const QString& text, const QString& details, QWidget* parent);
+    static void ApplicationError(const QString& text, const QList<AlertNote>& details, QWidget* parent);
     // The sink in force (nullptr = the real boxes).
     static void SetSink(AlertSink* sink);
     static AlertSink* Sink();
@@ -44,7 +52,11 @@ public:
 
 // The details as the box shows them (rich text): a paragraph each, the
 // commands in a typewriter face.
-QString AlertDetailsHtml(const QString& details);
+QString AlertDetailsHtml(const QList<AlertNote>& details);
+// The details as plain text for reading (standard error, tests): paragraphs
+// separated by a blank line, each command below its text indented by four
+// spaces.
+QString AlertDetailsText(const QList<AlertNote>& details);
 
 // Records alerts instead of showing them, for the lifetime of the object.
 class AlertRecorder : public AlertSink {
@@ -56,7 +68,9 @@ public:
     const QList<Alert>& All() const { return alerts_; }
     QStringList Texts() const;
     QString Last() const { return alerts_.isEmpty() ? QString() : alerts_.last().text; }
-    QString LastDetails() const { return alerts_.isEmpty() ? QString() : alerts_.last().details; }
+    // The details of the last alert, and the same as plain text.
+    QList<AlertNote> LastNotes() const { return alerts_.isEmpty() ? QList<AlertNote>() : alerts_.last().details; }
+    QString LastDetails() const { return AlertDetailsText(LastNotes()); }
     void Clear() { alerts_.clear(); }
 
 private:

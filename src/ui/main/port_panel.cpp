@@ -140,6 +140,7 @@ TPortPanel::TPortPanel(QWidget* form, RzkLink& link) : QObject(form), form_(form
 
     connect(sButton1, &QPushButton::clicked, this, [this] { RunGuarded([this] { sButton1Click(); }); });
     connect(&link_, &RzkLink::PortLost, this, [this] { OnPortLost(); });
+    connect(&link_, &RzkLink::RequestUnanswered, this, [this] { OnRequestUnanswered(); });
 }
 
 void TPortPanel::SetSystemRoots(const TSystemRoots& roots)
@@ -211,6 +212,7 @@ bool TPortPanel::OpenChosenPort(const QString& port)
     link_.ClosePort();
     reconnect_->PortClosed();
     ShowPortClosed();
+    unanswered_.Reset();
     link_.OpenPort(QFile::encodeName(port).toStdString());
     if (!link_.BComPort1->IsOpen())
         return false;
@@ -224,8 +226,26 @@ void TPortPanel::ReportOpenFailure(const QString& port, const std::exception& e)
     const std::string name = QFile::encodeName(port).toStdString();
     const TPortFindings findings =
         ExaminePort(name, roots_, ProcessIds ? ProcessIds() : TProcessIds{}, reconnect_->Remembered(port));
-    const std::string details = DoctorText(DescribeFindings(findings));
-    Alerts::ApplicationError(QString::fromUtf8(e.what()), QString::fromStdString(details), form_);
+    // Each note's text and commands stay apart up to the box.
+    QList<AlertNote> details;
+    for (const TDoctorNote& note : DescribeFindings(findings)) {
+        QStringList commands;
+        for (const std::string& c : note.commands)
+            commands << QString::fromStdString(c);
+        details.append({QString::fromStdString(note.text), commands});
+    }
+    Alerts::ApplicationError(QString::fromUtf8(e.what()), details, form_);
+}
+
+void TPortPanel::OnRequestUnanswered()
+{
+    if (!link_.BComPort1->IsOpen())
+        return;
+    const auto lines = unanswered_.Unanswered(link_.BComPort1->Port(), roots_,
+                                              ProcessIds ? ProcessIds() : TProcessIds{},
+                                              TUnansweredWatch::Clock::now());
+    for (const std::string& line : lines)
+        emit LogLine(QString::fromStdString(line), LogKind::Error);
 }
 
 void TPortPanel::OnPortLost()

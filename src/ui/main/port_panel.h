@@ -4,9 +4,11 @@
 // port through the link and shows the link's true state: a device lost while
 // the port was open closes the port and says so in the log. A port that does
 // not open is shown with the port's message and, below it, what the port
-// doctor found on this machine. When the device of the open port is lost,
-// the same adapter plugged in again is offered by a button in the status bar
-// (or reopened by itself, a choice in the "Сервис" menu).
+// doctor found on this machine. While the port is open, a request that goes
+// unanswered makes the doctor look for a process that opened the port
+// without a lock; one found is named in the log. When the device of the open
+// port is lost, the same adapter plugged in again is offered by a button in
+// the status bar (or reopened by itself, a choice in the "Сервис" menu).
 #include <QComboBox>
 #include <QObject>
 
@@ -89,12 +91,14 @@ private:
     bool OpenChosenPort(const QString& port);
     void ReportOpenFailure(const QString& port, const std::exception& e);
     void ShowOffer(const QString& port);
+    void OnRequestUnanswered();
 
     QWidget* form_;
     RzkLink& link_;
     TReconnect* reconnect_ = nullptr;
     TSystemRoots roots_;
     QString offeredPort_;
+    TUnansweredWatch unanswered_;
 };
 
 }  // namespace rzk

@@ -220,11 +220,13 @@ void RzkLink::AnswerTimerTimer()
         return;
     if (privateAnswer_) {
         lateAnswerUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeviceAnswerMs);
+        emit RequestUnanswered();
         FinishPrivate(std::nullopt);
         return;
     }
     SetState(LinkState::Idle);
     emit LogLine(QStringLiteral("РЗК не ответил на команду"), LogKind::Error);
+    emit RequestUnanswered();
 }
 
 void RzkLink::SendNextInitialRequest()

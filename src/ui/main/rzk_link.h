@@ -132,6 +132,8 @@ signals:
     void StateChanged(rzk::LinkState state);
     // The device went away while the port was open; the port is closed now.
     void PortLost();
+    // A request's answer did not come in its time (after its log line).
+    void RequestUnanswered();
 
 private:
     void SetState(LinkState state);
