@@ -1,8 +1,9 @@
 #pragma once
 // A second holder of a device: a child process that opens it, takes the
-// tty's exclusive hold as a terminal program does, and keeps it until the
-// object goes. Its process name may be set (as "minicom" is named);
-// otherwise it carries this program's name.
+// tty's exclusive hold as a terminal program does (or, not exclusive, takes
+// no hold, as `cat` does), and keeps it until the object goes. Its process
+// name may be set (as "minicom" is named); otherwise it carries this
+// program's name.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -15,7 +16,7 @@ namespace rzk::test {
 
 class Holder {
 public:
-    Holder(const std::string& path, const char* name)
+    Holder(const std::string& path, const char* name, bool exclusive = true)
     {
         int ready[2], release[2];
         if (pipe(ready) != 0 || pipe(release) != 0)
@@ -27,7 +28,7 @@ public:
             if (name)
                 prctl(PR_SET_NAME, name, 0, 0, 0);
             const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-            const char ok = fd >= 0 && ioctl(fd, TIOCEXCL) == 0 ? '1' : '0';
+            const char ok = fd >= 0 && (!exclusive || ioctl(fd, TIOCEXCL) == 0) ? '1' : '0';
             (void)!write(ready[1], &ok, 1);
             char c;
             (void)!read(release[0], &c, 1);  // until the parent lets go
