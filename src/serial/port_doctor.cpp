@@ -319,7 +319,7 @@ std::vector<TPortHolder> OtherHolders(const std::string& port, const TSystemRoot
 std::vector<std::string> TUnansweredWatch::Unanswered(const std::string& port, const TSystemRoots& roots,
                                                       const TProcessIds& ids, Clock::time_point now)
 {
-    if (looked_ && now - lastLook_ < period_)
+    if (!Due(now))
         return {};
     looked_ = true;
     lastLook_ = now;

@@ -148,6 +148,8 @@ public:
     using Clock = std::chrono::steady_clock;
     explicit TUnansweredWatch(Clock::duration period = std::chrono::seconds(10)) : period_(period) {}
 
+    // A look would be made now (the period since the last one is over).
+    bool Due(Clock::time_point now) const { return !looked_ || now - lastLook_ >= period_; }
     // A request went unanswered: the log lines (none when nothing new).
     std::vector<std::string> Unanswered(const std::string& port, const TSystemRoots& roots, const TProcessIds& ids,
                                         Clock::time_point now);

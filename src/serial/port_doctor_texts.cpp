@@ -31,9 +31,10 @@ bool Hidden(char32_t c)
 size_t Utf8At(const std::string& s, size_t i, char32_t& c)
 {
     const auto lead = static_cast<unsigned char>(s[i]);
-    const size_t len = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
-                       : lead >= 0xf0 && lead <= 0xf4                                  ? 4
-                                                                                       : 0;
+    const size_t len = lead >= 0xc2 && lead <= 0xdf   ? 2
+                       : lead >= 0xe0 && lead <= 0xef ? 3
+                       : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                      : 0;
     if (len == 0 || len > s.size() - i)
         return 0;
     c = lead & (len == 2 ? 0x1f : len == 3 ? 0x0f : 0x07);
@@ -66,8 +67,8 @@ bool AllOf(const std::string& s, const char* extra)
 bool HexId(const std::string& s)
 {
     return s.size() == 4 && std::all_of(s.begin(), s.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    });
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+           });
 }
 
 // The rule names the adapter by vendor and product (and serial number).

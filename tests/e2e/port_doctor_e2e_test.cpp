@@ -79,8 +79,7 @@ TEST_F(ProgramTest, PuskOnALinkWhoseTargetHoldsACommandShowsItAsTextOnly)
                                                    "этого устройства сейчас нет."));
     for (const AlertNote& note : notes)
         EXPECT_TRUE(note.commands.isEmpty()) << note.commands.join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(AlertDetailsHtml(notes).contains(QStringLiteral("<code>")))
-        << AlertDetailsHtml(notes).toStdString();
+    EXPECT_FALSE(AlertDetailsHtml(notes).contains(QStringLiteral("<code>"))) << AlertDetailsHtml(notes).toStdString();
 }
 
 // A `cat` left on the port opened it without a lock, so the program's own

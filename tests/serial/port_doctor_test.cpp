@@ -278,7 +278,8 @@ TEST(PortDoctor, ASerialNumberThatUdevWouldReadAsAPatternIsLeftOutOfTheRule)
               "не трогала адаптеры этой модели (0403:6001), добавьте правило udev этими командами, затем выньте "
               "адаптер и вставьте снова:");
     ASSERT_EQ(notes[0].commands.size(), 2u);
-    EXPECT_EQ(notes[0].commands[0], "echo '" + modelRule + "' | sudo tee /etc/udev/rules.d/99-progrzk-modemmanager.rules");
+    EXPECT_EQ(notes[0].commands[0],
+              "echo '" + modelRule + "' | sudo tee /etc/udev/rules.d/99-progrzk-modemmanager.rules");
 }
 
 // Names that come from the system (a link's target, a process's name, a
@@ -298,7 +299,9 @@ TEST(PortDoctor, NamesFromTheSystemStayInTheTextAndNeverBecomeCommands)
     };
     const std::vector<Case> cases = {
         {"a link to a device that is gone",
-         [&](SystemTree& t, TProcessIds&) { std::filesystem::create_symlink("/dev/pts/9" + hostile, t.Dev() / "ttyRZK"); },
+         [&](SystemTree& t, TProcessIds&) {
+             std::filesystem::create_symlink("/dev/pts/9" + hostile, t.Dev() / "ttyRZK");
+         },
          "ttyRZK"},
         {"a process holding the port",
          [&](SystemTree& t, TProcessIds& ids) {

@@ -239,11 +239,11 @@ void TPortPanel::ReportOpenFailure(const QString& port, const std::exception& e)
 
 void TPortPanel::OnRequestUnanswered()
 {
-    if (!link_.BComPort1->IsOpen())
+    const auto now = TUnansweredWatch::Clock::now();
+    if (!link_.BComPort1->IsOpen() || !unanswered_.Due(now))
         return;
-    const auto lines = unanswered_.Unanswered(link_.BComPort1->Port(), roots_,
-                                              ProcessIds ? ProcessIds() : TProcessIds{},
-                                              TUnansweredWatch::Clock::now());
+    const auto lines =
+        unanswered_.Unanswered(link_.BComPort1->Port(), roots_, ProcessIds ? ProcessIds() : TProcessIds{}, now);
     for (const std::string& line : lines)
         emit LogLine(QString::fromStdString(line), LogKind::Error);
 }
