@@ -22,8 +22,7 @@ enum class Form {
     Digits,        // decimal digits, between minBytes and maxBytes of them
     WholeNumber,   // what the window's whole-number conversion takes, as typed
     WholeOrEmpty,  // empty, or a whole number as typed
-    Level,         // a level edit's number with one "0" appended (LevelToWire)
-    LevelOrEmpty,
+    LevelOrEmpty,  // empty, or a level edit's number with one "0" appended (LevelToWire)
     LevelRow,     // two levels joined by ";" (a drainage row)
     Levels,       // six levels joined by ";" (well control)
     PlainLevels,  // six digit texts joined by ";" (six-well control)
@@ -44,8 +43,8 @@ struct Rule {
     std::string_view choices;  // Choice: the words, each followed by "|" ("|" alone: the empty word)
 };
 
-// Free texts: the FTP block's names and the command lists. The device keeps
-// them in fixed buffers; 255 bytes is the most any window writes.
+// Free texts: the FTP block's names and the command lists; longer ones are
+// refused by the windows and in files alike.
 constexpr std::size_t kTextBytes = 255;
 // A whole number as typed: a sign and ten digits.
 constexpr std::size_t kNumberBytes = 11;
@@ -286,8 +285,6 @@ bool FitsForm(const Rule& rule, std::string_view v)
         int n = 0;
         return v.empty() || TryStrToInt(v, n);
     }
-    case Form::Level:
-        return IsLevel(v);
     case Form::LevelOrEmpty:
         return v.empty() || IsLevel(v);
     case Form::LevelRow:
@@ -350,7 +347,6 @@ std::string Expected(const Rule& rule)
         return "ожидается целое число";
     case Form::WholeOrEmpty:
         return "ожидается целое число или пусто";
-    case Form::Level:
     case Form::LevelOrEmpty:
         return "ожидается уровень: целое число до 4 цифр с «0» в конце";
     case Form::LevelRow:
@@ -467,7 +463,9 @@ std::string GroupWriteProblem(const SettingsGroup& group)
         const auto count = std::count_if(group.fields.begin(), group.fields.end(),
                                          [&](const SettingsField& f) { return f.name == field.name; });
         if (count > spec->maxCount)
-            return FieldTitle(group.id, field.name) + ": встречается " + std::to_string(count) + " раз";
+            return FieldTitle(group.id, field.name) + (spec->maxCount == 1 ? std::string(": повторяется")
+                                                                          : ": встречается больше " +
+                                                                                std::to_string(spec->maxCount) + " раз");
         if (std::string problem = FieldWriteProblem(group.id, field.name, field.value); !problem.empty())
             return FieldTitle(group.id, field.name) + ": " + problem;
     }
@@ -498,6 +496,15 @@ std::string GroupWriteProblem(const SettingsGroup& group)
         break;
     }
     return {};
+}
+
+std::string BlockWriteProblem(SettingsGroupId id, std::vector<SettingsField> fields)
+{
+    SettingsGroup group;
+    group.id = id;
+    group.state = GroupState::Read;
+    group.fields = std::move(fields);
+    return GroupWriteProblem(group);
 }
 
 }  // namespace rzk

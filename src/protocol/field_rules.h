@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "protocol/settings_file.h"
 
@@ -45,5 +46,10 @@ std::string FieldTitle(SettingsGroupId id, std::string_view field);
 // without one of its fields, and the device records: numbered 1 to their
 // count, each number once, within 1-32, at least one record.
 std::string GroupWriteProblem(const SettingsGroup& group);
+
+// GroupWriteProblem of a block a window built (its fields in write order,
+// from WaterFields, DrainageFields, OptionsFields): the window shows it and
+// sends nothing.
+std::string BlockWriteProblem(SettingsGroupId id, std::vector<SettingsField> fields);
 
 }  // namespace rzk
