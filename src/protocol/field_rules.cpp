@@ -37,9 +37,14 @@ enum class Form {
 };
 
 struct Rule {
-    std::size_t maxBytes = 0;
-    Form form = Form::Text;
-    std::size_t minBytes = 0;
+    constexpr Rule(std::size_t max, Form kind, std::size_t min = 0, std::string_view words = {})
+        : maxBytes(max), form(kind), minBytes(min), choices(words)
+    {
+    }
+
+    std::size_t maxBytes;
+    Form form;
+    std::size_t minBytes;
     std::string_view choices;  // Choice: the words, each followed by "|" ("|" alone: the empty word)
 };
 
