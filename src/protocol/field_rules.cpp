@@ -461,16 +461,16 @@ std::string GroupWriteProblem(const SettingsGroup& group)
         return "группа не прочитана: записывать нечего";
     const auto& known = SettingsGroupFields(group.id);
     for (const auto& field : group.fields) {
-        const auto spec = std::find_if(known.begin(), known.end(),
+        const auto kind = std::find_if(known.begin(), known.end(),
                                        [&](const SettingsFieldSpec& s) { return s.name == field.name; });
-        if (spec == known.end())
+        if (kind == known.end())
             return FieldTitle(group.id, field.name) + ": такого поля нет в группе";
         const auto count = std::count_if(group.fields.begin(), group.fields.end(),
                                          [&](const SettingsField& f) { return f.name == field.name; });
-        if (count > spec->maxCount)
-            return FieldTitle(group.id, field.name) + (spec->maxCount == 1 ? std::string(": повторяется")
+        if (count > kind->maxCount)
+            return FieldTitle(group.id, field.name) + (kind->maxCount == 1 ? std::string(": повторяется")
                                                                           : ": встречается больше " +
-                                                                                std::to_string(spec->maxCount) + " раз");
+                                                                                std::to_string(kind->maxCount) + " раз");
         if (std::string problem = FieldWriteProblem(group.id, field.name, field.value); !problem.empty())
             return FieldTitle(group.id, field.name) + ": " + problem;
     }
@@ -481,9 +481,9 @@ std::string GroupWriteProblem(const SettingsGroup& group)
     case Id::Options:
         // The window writes every field of its block (the drainage rows
         // only as many as are filled).
-        for (const auto& spec : known)
-            if (spec.maxCount == 1 && !group.Field(spec.name))
-                return "в блоке нет поля «" + std::string(spec.name) + "»";
+        for (const auto& kind : known)
+            if (kind.maxCount == 1 && !group.Field(kind.name))
+                return "в блоке нет поля «" + std::string(kind.name) + "»";
         break;
     case Id::DeviceTable: {
         // The device numbers its records by their place: a gap would move
