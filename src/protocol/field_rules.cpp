@@ -342,7 +342,9 @@ std::string Expected(const Rule& rule)
         return "ожидается одно из: " + Joined(rule.choices);
     case Form::Flags:
         if (rule.minBytes == rule.maxBytes)
-            return rule.maxBytes == 1 ? "ожидается 0 или 1" : "ожидаются " + std::to_string(rule.maxBytes) + " знаков 0 или 1";
+            return rule.maxBytes == 1 ? "ожидается 0 или 1"
+                                      : "ожидаются " + std::to_string(rule.maxBytes) +
+                                            (rule.maxBytes < 5 ? " знака 0 или 1" : " знаков 0 или 1");
         return "ожидаются знаки 0 или 1, не более " + std::to_string(rule.maxBytes);
     case Form::Digits:
         if (rule.minBytes == rule.maxBytes)
