@@ -2,7 +2,11 @@
 // program opens saves back to the same snapshot, and a snapshot the program
 // fills from the device's answers, whatever they hold, saves to a file that
 // opens again to the same snapshot. The write commands built from either are
-// one line each and are never built from a group that cannot be written.
+// one line each and are never built from a group that cannot be written; a
+// group they are built from, written to the simulated device and read back
+// through the program's own receive path and answer parsers, holds every
+// value as the file gave it: no value is read by the device as a tag, an end
+// tag, another command or the handshake.
 //
 // Input: byte 0 picks the part, the rest are its arguments:
 //   0  a file: the rest is the file's bytes;
@@ -20,8 +24,10 @@
 
 #include "fuzz_support.h"
 #include "protocol/frame.h"
+#include "protocol/receive.h"
 #include "protocol/settings_backup.h"
 #include "protocol/settings_file.h"
+#include "rzk-sim/device.h"
 #include "wire_charset.h"
 
 namespace {
@@ -36,18 +42,83 @@ SettingsGroupId GroupOf(std::uint8_t byte)
     return AllSettingsGroups()[byte % kSettingsGroupCount];
 }
 
+// One exchange with the simulated device: the command framed as SendCommand
+// frames it, the reply taken as the program's receive path takes it (a frame,
+// not the handshake; collected and verified), "$" to the checksum.
+std::string Exchange(sim::Device& device, const std::string& command)
+{
+    std::string line = AddChecksum(command);
+    line.pop_back();  // the LF
+    bool handshake = false;
+    const auto reply = device.HandleLine(line, {}, handshake);
+    FUZZ_CHECK_MSG(reply && !handshake, Show(command));
+    const std::string received = reply->text + HexByte(Checksum(reply->text)) + "\n";
+    FUZZ_CHECK_MSG(ClassifyBuffer(received) == BufferKind::Frame, Show(received));
+    const auto frame = VerifiedFrame(received);
+    FUZZ_CHECK_MSG(frame && *frame + "\n" == received, Show(received));
+    return *frame;
+}
+
+// The group written to a device and read back: the device took every
+// command and now holds every value of the group, and (for the blocks and the
+// device table, which a write replaces whole) nothing else.
+void CheckWrittenAsRead(const SettingsGroup& group, const std::vector<std::string>& commands)
+{
+    sim::Device device;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const std::string answer = Exchange(device, commands[i]);
+        FUZZ_CHECK_MSG(CheckWriteAnswer(group.id, i, answer) == AnswerKind::Taken,
+                       Show(commands[i]) + " answered " + Show(answer));
+    }
+    SettingsGroup back;
+    back.id = group.id;
+    const auto requests = GroupReadCommands(group.id);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const std::string answer = Exchange(device, requests[i]);
+        FUZZ_CHECK_MSG(TakeReadAnswer(back, i, answer) == AnswerKind::Taken, Show(answer));
+    }
+    std::string written;
+    for (const auto& c : commands)
+        written += Show(c) + " ";
+    for (std::size_t i = 0; i < group.fields.size(); ++i) {
+        const auto& field = group.fields[i];
+        int k = 0;
+        for (std::size_t j = 0; j <= i; ++j)
+            k += group.fields[j].name == field.name;
+        const std::string* value = back.Field(field.name, k);
+        FUZZ_CHECK_MSG(value && *value == field.value,
+                       field.name + "=" + Show(field.value) + " read back as " + (value ? Show(*value) : "nothing") +
+                           " after " + written);
+    }
+    switch (group.id) {
+    case SettingsGroupId::DeviceTable:
+    case SettingsGroupId::Ftp:
+    case SettingsGroupId::Water:
+    case SettingsGroupId::Drainage:
+    case SettingsGroupId::Options:
+        FUZZ_CHECK_MSG(back.fields.size() == group.fields.size(), "more fields read back after " + written);
+        break;
+    default:
+        break;
+    }
+}
+
 // The promises every write has: nothing built where a problem is named, one
-// line per command (the link ends it with LF), a request form.
+// line per command (the link ends it with LF), a request form, and what it
+// writes is what the device then holds.
 void CheckWriteCommands(const SettingsGroup& group)
 {
     std::string problem;
     const auto commands = GroupWriteCommands(group, &problem);
     FUZZ_CHECK_MSG(problem.empty() || commands.empty(), problem);
     FUZZ_CHECK(group.state == GroupState::Read || commands.empty());
+    FUZZ_CHECK(!commands.empty() || !problem.empty());
     for (const auto& c : commands) {
         FUZZ_CHECK_MSG(c.size() > 5 && c[0] == '!', Show(c));
         FUZZ_CHECK_MSG(c.find('\n') == std::string::npos, Show(c));
     }
+    if (!commands.empty())
+        CheckWrittenAsRead(group, commands);
 }
 
 // Where two snapshots differ, for the message of a failed check.

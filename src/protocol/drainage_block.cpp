@@ -32,21 +32,28 @@ BlockReply<DrainageTexts> ParseDrainageReply(std::string_view frame)
     return reply;
 }
 
+std::vector<SettingsField> DrainageFields(const DrainageTexts& texts)
+{
+    std::vector<SettingsField> fields{{"enable", texts.enable}};
+    for (const auto& row : texts.levels)
+        if (!row.empty())
+            fields.push_back({"level", row});
+    fields.insert(fields.end(), {{"lowEmerg", texts.lowEmerg},
+                                 {"hiEmerg", texts.hiEmerg},
+                                 {"water_hammer", texts.waterHammer},
+                                 {"sms", texts.sms},
+                                 {"auto", texts.autoUnits},
+                                 {"channel", texts.channel},
+                                 {"rot", texts.rot}});
+    return fields;
+}
+
 std::string DrainageWriteCommand(const DrainageTexts& texts)
 {
     BlockWriter writer("brn");
-    writer.Add("enable", texts.enable);
-    for (const auto& row : texts.levels)
-        if (!row.empty())
-            writer.Add("level", row);
-    return writer.Add("lowEmerg", texts.lowEmerg)
-        .Add("hiEmerg", texts.hiEmerg)
-        .Add("water_hammer", texts.waterHammer)
-        .Add("sms", texts.sms)
-        .Add("auto", texts.autoUnits)
-        .Add("channel", texts.channel)
-        .Add("rot", texts.rot)
-        .Finish();
+    for (const auto& field : DrainageFields(texts))
+        writer.Add(field.name, field.value);
+    return writer.Finish();
 }
 
 std::optional<std::pair<int, int>> SmsRecipients(const DrainageTexts& texts)

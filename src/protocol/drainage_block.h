@@ -33,6 +33,7 @@
 #include <string_view>
 #include <utility>
 
+#include "protocol/settings_file.h"
 #include "protocol/tagged_block.h"
 
 namespace rzk {
@@ -63,6 +64,11 @@ struct DrainageTexts {
 // "<lowEmerg>", "<hiEmerg>", "<water_hammer>", "<sms>", "<auto>",
 // "<channel>", "<rot>".
 BlockReply<DrainageTexts> ParseDrainageReply(std::string_view frame);
+
+// The block's wire values in write order, as DrainageWriteCommand writes them
+// (the empty rows left out): what the window checks against the field rules
+// before it sends.
+std::vector<SettingsField> DrainageFields(const DrainageTexts& texts);
 
 // The write command "!RZCF<brn><enable>…\r…<rot>…\r</brn>" without checksum:
 // one "<level>" per non-empty row, in row order; the other tags always.

@@ -60,27 +60,33 @@ BlockReply<OptionsTexts> ParseOptionsReply(std::string_view frame)
     return reply;
 }
 
+std::vector<SettingsField> OptionsFields(const OptionsTexts& texts)
+{
+    return {{"mode", texts.mode},
+            {"auto", texts.autoWells},
+            {"rzkNumber1", texts.rzkNumber1},
+            {"rzkNumber2", texts.rzkNumber2},
+            {"towerNumber", texts.towerNumber},
+            {"SmsNumber", texts.smsNumber},
+            {"CsdNumber", texts.csdNumber},
+            {"pressureType1", texts.pressureType1},
+            {"pressureType2", texts.pressureType2},
+            {"analogChannel", texts.analogChannel},
+            {"lowLevels", JoinLevels(texts.lowLevels)},
+            {"hiLevels", JoinLevels(texts.hiLevels)},
+            {"lowEmerg", texts.lowEmerg},
+            {"hiEmerg", texts.hiEmerg},
+            {"rotationEnable", texts.rotationEnable},
+            {"discreteActive", texts.discreteActive},
+            {"smsEnable", texts.smsEnable}};
+}
+
 std::string OptionsWriteCommand(const OptionsTexts& texts)
 {
-    return BlockWriter("options")
-        .Add("mode", texts.mode)
-        .Add("auto", texts.autoWells)
-        .Add("rzkNumber1", texts.rzkNumber1)
-        .Add("rzkNumber2", texts.rzkNumber2)
-        .Add("towerNumber", texts.towerNumber)
-        .Add("SmsNumber", texts.smsNumber)
-        .Add("CsdNumber", texts.csdNumber)
-        .Add("pressureType1", texts.pressureType1)
-        .Add("pressureType2", texts.pressureType2)
-        .Add("analogChannel", texts.analogChannel)
-        .Add("lowLevels", JoinLevels(texts.lowLevels))
-        .Add("hiLevels", JoinLevels(texts.hiLevels))
-        .Add("lowEmerg", texts.lowEmerg)
-        .Add("hiEmerg", texts.hiEmerg)
-        .Add("rotationEnable", texts.rotationEnable)
-        .Add("discreteActive", texts.discreteActive)
-        .Add("smsEnable", texts.smsEnable)
-        .Finish();
+    BlockWriter writer("options");
+    for (const auto& field : OptionsFields(texts))
+        writer.Add(field.name, field.value);
+    return writer.Finish();
 }
 
 std::string_view UnusableField(const OptionsTexts& texts)

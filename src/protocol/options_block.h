@@ -41,6 +41,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/settings_file.h"
 #include "protocol/tagged_block.h"
 
 namespace rzk {
@@ -76,6 +77,10 @@ struct OptionsTexts {
 // a value without ";" gives "0" for all six, a shorter list repeats its last
 // element. An absent one leaves them empty.
 BlockReply<OptionsTexts> ParseOptionsReply(std::string_view frame);
+
+// The block's wire values in write order, as OptionsWriteCommand writes them:
+// what the window checks against the field rules before it sends.
+std::vector<SettingsField> OptionsFields(const OptionsTexts& texts);
 
 // The write command "!RZCF<options><mode>…\r<smsEnable>…\r</options>" without
 // checksum; the level entries joined by ";". The texts are written as they

@@ -6,6 +6,7 @@
 #include "protocol/bytes.h"
 #include "protocol/convert.h"
 #include "protocol/device_table.h"
+#include "protocol/field_rules.h"
 #include "protocol/frame.h"
 #include "protocol/ftp_block.h"
 #include "protocol/phones.h"
@@ -120,12 +121,6 @@ AnswerKind TakeBlock(SettingsGroup& group, const std::string& frame)
     return AnswerKind::Taken;
 }
 
-// A value of exactly `size` characters.
-bool HasSize(const std::string* value, std::size_t size)
-{
-    return value && value->size() == size;
-}
-
 std::string Nested(const std::string& inner)
 {
     return NestSensorCommand(inner);
@@ -166,7 +161,10 @@ std::vector<std::string> GroupReadCommands(SettingsGroupId id)
     return {};
 }
 
-AnswerKind TakeReadAnswer(SettingsGroup& group, std::size_t index, const std::string& frame)
+namespace {
+
+// The answer folded in as it came (TakeReadAnswer adds the length bound).
+AnswerKind TakeAnswer(SettingsGroup& group, std::size_t index, const std::string& frame)
 {
     const std::string body = Body(frame);
     switch (group.id) {
@@ -234,65 +232,69 @@ AnswerKind TakeReadAnswer(SettingsGroup& group, std::size_t index, const std::st
     return AnswerKind::Unexpected;
 }
 
+}  // namespace
+
+AnswerKind TakeReadAnswer(SettingsGroup& group, std::size_t index, const std::string& frame)
+{
+    const std::size_t before = group.fields.size();
+    const AnswerKind kind = TakeAnswer(group, index, frame);
+    if (kind != AnswerKind::Taken)
+        return kind;
+    // A value longer than its field holds is no answer of this group (the
+    // device's buffers are not that long): kept, it would make a copy that
+    // cannot be opened again (ParseSettingsFile refuses it).
+    for (std::size_t i = before; i < group.fields.size(); ++i)
+        if (group.fields[i].value.size() > FieldMaxBytes(group.id, group.fields[i].name)) {
+            group.fields.resize(before);
+            return AnswerKind::Unexpected;
+        }
+    return kind;
+}
+
 std::vector<std::string> GroupWriteCommands(const SettingsGroup& group, std::string* problem)
 {
-    const auto fail = [&](std::string message) {
+    // Every value passes its field's rule before anything is built: a group
+    // with one value the window could not send is not written at all.
+    if (std::string why = GroupWriteProblem(group); !why.empty()) {
         if (problem)
-            *problem = std::move(message);
-        return std::vector<std::string>{};
-    };
-    if (group.state != GroupState::Read)
-        return fail("группа не прочитана: записывать нечего");
-    // A line break ends a command on the line (and a tag's value inside a
-    // block): such a value would reach the device cut in two.
-    for (const auto& field : group.fields)
-        if (field.value.find_first_of("\r\n") != std::string::npos)
-            return fail("значение поля «" + field.name + "» содержит перевод строки: РЗК его не примет");
+            *problem = std::move(why);
+        return {};
+    }
     std::vector<std::string> out;
     switch (group.id) {
-    case Id::Mode: {
-        const std::string* mode = group.Field("mode");
-        if (!HasSize(mode, 1))
-            return fail("режим работы должен быть одной цифрой");
-        out.push_back("!RZSR" + *mode);
+    case Id::Mode:
+        if (const std::string* mode = group.Field("mode"))
+            out.push_back("!RZSR" + *mode);
         break;
-    }
     case Id::Phones:
-        for (int n = 1; n <= kPhoneCount; ++n) {
-            const std::string* line = group.Field(Numbered(n));
-            if (!line)
-                continue;
-            if (!HasSize(line, n <= 2 ? 13 : 11))
-                return fail("строка номера " + Numbered(n) + " должна быть из " + (n <= 2 ? "13" : "11") + " символов");
-            out.push_back("!RZSF" + Numbered(n) + *line);
-        }
+        for (int n = 1; n <= kPhoneCount; ++n)
+            if (const std::string* line = group.Field(Numbered(n)))
+                out.push_back("!RZSF" + Numbered(n) + *line);
         break;
     case Id::DeviceTable: {
+        // By their numbers, whatever order the file lists them in.
         std::vector<DeviceRecord> records;
-        for (const auto& field : group.fields) {
-            if (field.value.size() != kDeviceRecordSize)
-                return fail("запись прибора " + field.name + " должна быть из 5 символов");
-            records.push_back({field.value[0], field.value.substr(1, 3), field.value[4]});
-        }
+        for (int n = 1; n <= kMaxDevices; ++n)
+            if (const std::string* record = group.Field(Numbered(n)))
+                records.push_back({(*record)[0], record->substr(1, 3), (*record)[4]});
         out.push_back(DeviceTableWriteCommand(records));
         break;
     }
-    case Id::TransferModes: {
-        const std::string* modes = group.Field("modes");
-        if (!HasSize(modes, 4))
-            return fail("режимы передачи должны быть четырьмя цифрами");
-        out.push_back("!RZCR" + *modes);
+    case Id::TransferModes:
+        if (const std::string* modes = group.Field("modes"))
+            out.push_back("!RZCR" + *modes);
         break;
-    }
     case Id::Ftp:
     case Id::Water:
     case Id::Drainage:
     case Id::Options: {
-        if (group.fields.empty())
-            return fail("в блоке нет ни одного поля");
+        // In the block's own order, as its window writes it: the device
+        // reads the drainage rows only where they stand.
         BlockWriter writer(BlockOf(group.id));
-        for (const auto& field : group.fields)
-            writer.Add(field.name, field.value);
+        for (const auto& kind : SettingsGroupFields(group.id))
+            for (int k = 1; k <= kind.maxCount; ++k)
+                if (const std::string* value = group.Field(kind.name, k))
+                    writer.Add(kind.name, *value);
         out.push_back(writer.Finish());
         break;
     }
@@ -302,30 +304,21 @@ std::vector<std::string> GroupWriteCommands(const SettingsGroup& group, std::str
                 out.push_back(AllowedCommandsWrite("$RZCu" + Numbered(n) + *list));
         break;
     case Id::SensorChannels:
-        for (const int ch : SensorChannelsOf(group.id)) {
-            const std::string* layout = group.Field(Numbered(ch));
-            if (!layout)
-                continue;
-            // Analog: type, unit, four values; discrete: eight sense digits.
-            if (!HasSize(layout, ch == 9 ? 8 : 23))
-                return fail("настройки канала " + Numbered(ch) + " должны быть из " + (ch == 9 ? "8" : "23") +
-                            " символов");
-            out.push_back(Nested("#MRN000U" + Numbered(ch) + *layout));
-        }
+        for (const int ch : SensorChannelsOf(group.id))
+            if (const std::string* layout = group.Field(Numbered(ch)))
+                out.push_back(Nested("#MRN000U" + Numbered(ch) + *layout));
         break;
     case Id::SensorCalibration:
-        for (const int ch : SensorChannelsOf(group.id)) {
-            const std::string* k = group.Field(Numbered(ch));
-            if (!k)
-                continue;
-            if (!HasSize(k, 6))
-                return fail("коэффициент канала " + Numbered(ch) + " должен быть из 6 символов");
-            out.push_back(Nested(CalibrationWriteCommand(ch, *k)));
-        }
+        for (const int ch : SensorChannelsOf(group.id))
+            if (const std::string* k = group.Field(Numbered(ch)))
+                out.push_back(Nested(CalibrationWriteCommand(ch, *k)));
         break;
     }
-    if (out.empty())
-        return fail("в группе нет ни одного значения");
+    if (out.empty()) {
+        if (problem)
+            *problem = "в группе нет ни одного значения";
+        return {};
+    }
     return out;
 }
 

@@ -32,12 +32,15 @@ enum class AnswerKind {
 
 // Folds the answer to read request `index` (GroupReadCommands) into the group:
 // its fields are appended in the device's order. The group's state is left to
-// the caller.
+// the caller. An answer with a value longer than its field holds
+// (FieldMaxBytes) is Unexpected and adds nothing.
 AnswerKind TakeReadAnswer(SettingsGroup& group, std::size_t index, const std::string& frame);
 
 // The commands that write a read group back, in order: every field as it was
-// read. Empty (and problem set, in Russian) when the group cannot be written:
-// not read, or a value of the wrong length for its place on the wire.
+// read, tagged blocks in their block's field order, device records by their
+// numbers. Empty (and problem set, in Russian: GroupWriteProblem, naming the
+// field and the reason) when the group cannot be written: not read, or a value
+// its window could not send (field_rules.h). Nothing of such a group is sent.
 std::vector<std::string> GroupWriteCommands(const SettingsGroup& group, std::string* problem = nullptr);
 
 // Whether the answer to write command `index` accepted it.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "protocol/field_rules.h"
+
 namespace rzk {
 
 namespace {
@@ -375,7 +377,19 @@ SettingsFileResult Parser::Run()
                                          [&](const SettingsField& f) { return f.name == key; });
         if (count >= entry->maxCount)
             return Fail(n, "поле «" + std::string(key) + "» группы «" + section + "» встречается слишком часто.");
+        // A value longer than the field holds is refused before it is taken
+        // apart: a file is not a place for megabytes in one line. A wire byte
+        // takes at most four characters in the file ("\xHH").
+        const std::size_t bound = FieldMaxBytes(group->id, key);
+        const auto tooLong = [&] {
+            return Fail(n, "значение поля «" + std::string(key) + "» группы «" + section + "» длиннее " +
+                               std::to_string(bound) + " байт: столько РЗК не хранит.");
+        };
+        if (value.size() > 4 * bound)
+            return tooLong();
         const auto wire = Unescape(value, reverse_);
+        if (wire && wire->size() > bound)
+            return tooLong();
         if (!wire)
             return Fail(n, "значение поля «" + std::string(key) +
                                "» записано неверно: ошибка в escape-последовательности или символ, которого нет в "

@@ -155,9 +155,10 @@ std::string WriteSettingsFile(const SettingsSnapshot& snapshot, const WireCharse
 // file as a whole): not UTF-8, not a settings file, a newer format, cut short
 // (no "[end]"), an unknown or missing or repeated group, an unknown field, an
 // unknown state, a malformed escape, a character without a Windows-1251 form,
-// fields in a group that was not read. A value with a line break (escaped in
-// the file) opens as it was saved: the device sent it; only its write is
-// refused (GroupWriteCommands).
+// fields in a group that was not read, a value longer than its field holds
+// (FieldMaxBytes). A value that breaks its field's other rules (a line break,
+// a "<", a wrong form) opens as it was saved: the device sent it; only its
+// write is refused (GroupWriteCommands).
 struct SettingsFileResult {
     std::optional<SettingsSnapshot> snapshot;
     std::string error;

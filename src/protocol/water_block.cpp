@@ -50,7 +50,7 @@ BlockReply<WaterTexts> ParseWaterReply(std::string_view frame)
     return reply;
 }
 
-std::string WaterWriteCommand(const WaterTexts& texts)
+std::vector<SettingsField> WaterFields(const WaterTexts& texts)
 {
     std::string levels;
     for (std::size_t i = 0; i < texts.levels.size(); ++i) {
@@ -58,14 +58,20 @@ std::string WaterWriteCommand(const WaterTexts& texts)
             levels += ';';
         levels += LevelToWire(texts.levels[i]);
     }
-    return BlockWriter("water")
-        .Add("type", texts.type)
-        .Add("mode", texts.mode)
-        .Add("strag", texts.strag)
-        .Add("sms", texts.sms1 + "," + texts.sms2)
-        .Add("levels", levels)
-        .Add("rot", texts.rot)
-        .Finish();
+    return {{"type", texts.type},
+            {"mode", texts.mode},
+            {"strag", texts.strag},
+            {"sms", texts.sms1 + "," + texts.sms2},
+            {"levels", levels},
+            {"rot", texts.rot}};
+}
+
+std::string WaterWriteCommand(const WaterTexts& texts)
+{
+    BlockWriter writer("water");
+    for (const auto& field : WaterFields(texts))
+        writer.Add(field.name, field.value);
+    return writer.Finish();
 }
 
 namespace {

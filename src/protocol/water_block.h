@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/settings_file.h"
 #include "protocol/tagged_block.h"
 
 namespace rzk {
@@ -71,6 +72,11 @@ struct WaterTexts {
 //   none; values after the sixth are ignored; an empty part ("10;" at the
 //   end, ";;") gives an empty level.
 BlockReply<WaterTexts> ParseWaterReply(std::string_view frame);
+
+// The block's wire values in write order, as WaterWriteCommand writes them
+// (the levels through LevelToWire, raising EConvertError as it does): what the
+// window checks against the field rules before it sends.
+std::vector<SettingsField> WaterFields(const WaterTexts& texts);
 
 // The write command "!RZCF<water><type>…\r<rot>…\r</water>" without checksum.
 // The levels go through LevelToWire: a level that is not a whole number

@@ -133,6 +133,12 @@ TEST(SettingsFile, AMalformedFileIsRefusedWithARussianMessage)
         {"a character without a Windows-1251 form", Replace(good, "name=СКВ-1", "name=水"), "записано неверно"},
         {"a single field twice", Replace(good, "mode=2\n", "mode=2\nmode=3\n"), "встречается слишком часто"},
         {"text after the end", good + "mode=1\n", "после строки «[end]»"},
+        {"a value past its field's bound", Replace(good, "name=СКВ-1", "name=СКВ-1234567"),
+         "Строка 21: значение поля «name» группы «ftp» длиннее 10 байт"},
+        {"a megabyte in one value", Replace(good, "name=СКВ-1", "name=" + std::string(1 << 20, 'x')),
+         "значение поля «name» группы «ftp» длиннее 10 байт"},
+        {"a bound reached by escapes", Replace(good, "name=СКВ-1", "name=\\x41\\x41\\x41\\x41\\x41\\x41\\x41\\x41\\x41\\x41\\x41"),
+         "длиннее 10 байт"},
     };
     for (const auto& c : cases) {
         const SettingsFileResult result = ParseSettingsFile(c.text, Charset());

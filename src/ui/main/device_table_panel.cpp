@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "protocol/field_rules.h"
 #include "protocol/phones.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/changed_mark.h"
@@ -387,6 +388,18 @@ void TDeviceTablePanel::sButton7Click()
             return;
         }
         records.push_back(DeviceRecord{*type, ToWire(Cell(r, 3)), *speed});
+        // A character kept from a reply goes back only when the device's
+        // rules take it (the rules a saved table is written by).
+        const DeviceRecord& record = records.back();
+        const std::string field = std::to_string(r);
+        const std::string problem = FieldWriteProblem(SettingsGroupId::DeviceTable, field,
+                                                      record.type + record.number + record.speed);
+        if (!problem.empty()) {
+            QString title = QString::fromStdString(FieldTitle(SettingsGroupId::DeviceTable, field));
+            title[0] = title[0].toUpper();
+            Alerts::InputError(title + QStringLiteral(": ") + QString::fromStdString(problem), form_);
+            return;
+        }
     }
     if (!link_.SendRequest(DeviceTableWriteCommand(records)))
         return;

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "protocol/dispatch.h"
+#include "protocol/field_rules.h"
+#include "ui/controls/alerts.h"
 #include "ui/controls/group_box.h"
 #include "ui/controls/mask_edit.h"
 #include "ui/main/app_errors.h"
@@ -33,6 +35,17 @@ void TSettingsWindow::RefreshNumbers()
         return;
     link_.Shared().activeWindow = kMainWindow;
     link_.SendRequest("!RZSf");
+}
+
+bool TSettingsWindow::BlockWritable(SettingsGroupId id, std::vector<SettingsField> fields)
+{
+    const std::string problem = BlockWriteProblem(id, std::move(fields));
+    if (problem.empty())
+        return true;
+    QString message = QString::fromStdString(problem);
+    message[0] = message[0].toUpper();
+    Alerts::InputError(message, this);
+    return false;
 }
 
 void TSettingsWindow::SendBlockRequest(int windowNumber, const std::string& command)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/settings_file.h"
 #include "protocol/tagged_block.h"
 
 class QCheckBox;
@@ -39,6 +40,11 @@ protected:
     // Sets the active settings window number and sends a request of this
     // window (a block read or write); nothing while another exchange runs.
     void SendBlockRequest(int windowNumber, const std::string& command);
+
+    // Whether a block the window built passes the field rules (the rules a
+    // saved copy of the block is written by); when it does not, the error
+    // beep and the problem, and the caller sends nothing.
+    bool BlockWritable(SettingsGroupId id, std::vector<SettingsField> fields);
 
     // The window's buttons that send: disabled while an exchange waits.
     void FollowExchange(std::initializer_list<QWidget*> buttons);

@@ -199,8 +199,8 @@ TEST_F(AllowedCommandsWindowTest, WriteSendsTheEditAsItStands)
 
     const std::pair<QString, std::string> cases[] = {
         {"!RZCU1START;STOP", "!RZCU1START;STOP"},
-        {" !RZCU2 ", " !RZCU2 "},                                  // not trimmed
-        {"anything", "anything"},                                  // not checked
+        {"!RZCU2 ", "!RZCU2 "},                                    // not trimmed
+        {"!RZCU5", "!RZCU5"},                                      // an empty list
         {QStringLiteral("!RZCU3СТОП"), "!RZCU3\xD1\xD2\xCE\xCF"},  // Windows-1251 on the wire
     };
     for (const auto& [text, sent] : cases) {
@@ -212,6 +212,32 @@ TEST_F(AllowedCommandsWindowTest, WriteSendsTheEditAsItStands)
         ASSERT_TRUE(DeviceEnd::WaitFor([&] { return In<QPushButton>("sButton2")->isEnabled(); }));
     }
     EXPECT_TRUE(alerts.All().isEmpty());
+}
+
+TEST_F(AllowedCommandsWindowTest, WriteSendsOnlyAListThatTheDeviceReadsAsAList)
+{
+    ShowOpen();
+
+    const QString noList = QStringLiteral("Команда должна начинаться с «!RZCU» и номера телефона от 1 до 5");
+    const std::pair<QString, QString> cases[] = {
+        {"anything", noList},
+        {" !RZCU2", noList},
+        {"!RZCU6STATUS", noList},
+        {"!RZSR5", noList},
+        // A second command in the list would reach the device as well.
+        {"!RZCU1j!RZSR5", QStringLiteral("Список команд номера 1: содержит «!»")},
+        {"!RZCU2<ftp>", QStringLiteral("Список команд номера 2: содержит «<»")},
+        {"!RZCU3$RZCu3", QStringLiteral("Список команд номера 3: содержит «$»")},
+        {"!RZCU4at+gmm", QStringLiteral("Список команд номера 4: содержит «at+gmm»: РЗК примет его за начало связи")},
+    };
+    for (const auto& [text, message] : cases) {
+        alerts.Clear();
+        CommandEdit()->setText(text);
+        Press("sButton2");
+        ExpectNothingSent();
+        EXPECT_EQ(alerts.Texts(), QStringList{message}) << text.toStdString();
+        EXPECT_EQ(CommandEdit()->text(), text);
+    }
 }
 
 TEST_F(AllowedCommandsWindowTest, EmptyEditSendsNothing)

@@ -286,6 +286,33 @@ TEST_F(FtpWindowTest, BlockWriteStopsAtTheFirstMissingEntry)
     }
 }
 
+TEST_F(FtpWindowTest, BlockWriteRefusesWhatTheDeviceWouldReadAsStructure)
+{
+    // A "<" would open a tag inside the block ("<host>" behind the name would
+    // set the host), "!" and "$" begin a command or a reply, "at+gmm" is the
+    // device's probe.
+    const struct {
+        const char* edit;
+        QString typed;
+        const char* message;
+    } cases[] = {
+        {"sEdit2", "RZK<host>e", "Поле «Название устройства»: содержит «<»"},
+        {"sEdit3", "ftp.example.org</ftp>", "Поле «Адрес FTP - сервера»: содержит «<»"},
+        {"sEdit8", "in>out", "Поле «Папка»: содержит «>»"},
+        {"sEdit6", "p!RZSR5", "Поле «Пароль»: содержит «!»"},
+        {"sEdit5", "$RZ", "Поле «Логин»: содержит «$»"},
+        {"sEdit7", "AT+GMM", "Поле «Настройки GPRS ОПСОС»: содержит «at+gmm»: РЗК примет его за начало связи"},
+        {"sEdit7", QString::fromLatin1("apn\x07"), "Поле «Настройки GPRS ОПСОС»: содержит управляющий символ 0x07"},
+        {"sEdit3", QString(256, QLatin1Char('h')), "Поле «Адрес FTP - сервера»: длиннее 255 байт"},
+    };
+    OpenPort();
+    for (const auto& c : cases) {
+        FillBlock();
+        Line(c.edit)->setText(c.typed);
+        ExpectStopped("sButton2", QString::fromUtf8(c.message));
+    }
+}
+
 TEST_F(FtpWindowTest, TransferModesWriteNeedsEveryGroup)
 {
     OpenPort();

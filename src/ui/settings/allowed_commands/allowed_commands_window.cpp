@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "protocol/allowed_commands.h"
+#include "protocol/field_rules.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/geometry.h"
 #include "ui/controls/radio_group.h"
@@ -17,6 +18,8 @@ namespace rzk {
 namespace {
 // The bytes of a listed line as the device sent them.
 constexpr int kLineBytesRole = Qt::UserRole;
+// What a list's write command begins with, the number behind it.
+constexpr std::string_view kAllowedWritePrefix = "!RZCU";
 }  // namespace
 
 TForm6::TForm6(RzkLink& link, QWidget* parent)
@@ -106,7 +109,25 @@ void TForm6::sButton2Click()
         Alerts::InputError(QStringLiteral("Не указана команда для отправки"), this);
         return;
     }
-    link_.SendRequest(ToWire(sEdit1->text()));
+    // The edit writes a number's list: "!RZCU", the number, the list. The
+    // list passes the rules a saved copy's list is written by: another
+    // command hidden in it ("j!RZSR5") would reach the device as well.
+    const std::string command = ToWire(sEdit1->text());
+    const char number = command.size() > kAllowedWritePrefix.size() ? command[kAllowedWritePrefix.size()] : '\0';
+    if (command.rfind(kAllowedWritePrefix, 0) != 0 || number < '1' || number > '5') {
+        Alerts::InputError(QStringLiteral("Команда должна начинаться с «!RZCU» и номера телефона от 1 до 5"), this);
+        return;
+    }
+    const std::string field(1, number);
+    const std::string problem =
+        FieldWriteProblem(SettingsGroupId::AllowedCommands, field, command.substr(kAllowedWritePrefix.size() + 1));
+    if (!problem.empty()) {
+        QString title = QString::fromStdString(FieldTitle(SettingsGroupId::AllowedCommands, field));
+        title[0] = title[0].toUpper();
+        Alerts::InputError(title + QStringLiteral(": ") + QString::fromStdString(problem), this);
+        return;
+    }
+    link_.SendRequest(command);
 }
 
 void TForm6::sListBox1DblClick()

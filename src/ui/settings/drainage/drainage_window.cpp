@@ -352,7 +352,7 @@ void TForm5::sButton1Click()
 
 void TForm5::sButton2Click()
 {
-    if (!CollectDrainageBlock())
+    if (!CollectDrainageBlock() || !BlockWritable(SettingsGroupId::Drainage, DrainageFields(texts_)))
         return;
     SendBlockRequest(kDrainageWindow, DrainageWriteCommand(texts_));
 }

@@ -9,6 +9,7 @@
 
 #include "protocol/convert.h"
 #include "protocol/dispatch.h"
+#include "protocol/field_rules.h"
 #include "protocol/tagged_block.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/geometry.h"
@@ -249,6 +250,32 @@ std::optional<FtpTexts> TNaFTP::CollectFtpBlock()
     t.profile = ToWire(sEdit7->text());
     t.user = ToWire(sEdit5->text());
     t.pass = ToWire(sEdit6->text());
+
+    // Each value as the device's rules take it (the same rules a saved copy
+    // is written by): a "<" in a name would open a tag inside the block.
+    const struct {
+        const char* field;
+        const std::optional<std::string>& value;
+        QLineEdit* edit;
+        QString caption;
+    } fields[] = {
+        {"period", t.period, sEdit1, QStringLiteral("Интервал передачи в минутах")},
+        {"name", t.name, sEdit2, QStringLiteral("Название устройства")},
+        {"folder", t.folder, sEdit8, QStringLiteral("Папка")},
+        {"host", t.host, sEdit3, QStringLiteral("Адрес FTP - сервера")},
+        {"port", t.port, sEdit4, QStringLiteral("Порт")},
+        {"profile", t.profile, sEdit7, QStringLiteral("Настройки GPRS ОПСОС")},
+        {"user", t.user, sEdit5, QStringLiteral("Логин")},
+        {"pass", t.pass, sEdit6, QStringLiteral("Пароль")},
+    };
+    for (const auto& f : fields) {
+        const std::string problem = FieldWriteProblem(SettingsGroupId::Ftp, f.field, *f.value);
+        if (!problem.empty()) {
+            Alerts::InputError(QStringLiteral("Поле «%1»: %2").arg(f.caption, QString::fromStdString(problem)), this);
+            f.edit->setFocus();
+            return std::nullopt;
+        }
+    }
     return t;
 }
 

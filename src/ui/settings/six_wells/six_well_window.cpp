@@ -166,7 +166,7 @@ void TForm7::sButton37Click()
 void TForm7::sButton38Click()
 {
     OptionsTexts texts;
-    if (!CollectOptionsBlock(texts))
+    if (!CollectOptionsBlock(texts) || !BlockWritable(SettingsGroupId::Options, OptionsFields(texts)))
         return;
     if (!link_.CanSend())
         return;

@@ -199,7 +199,7 @@ void TForm4::sButton1Click()
 void TForm4::sButton2Click()
 {
     const auto texts = CollectWaterBlock();
-    if (!texts)
+    if (!texts || !BlockWritable(SettingsGroupId::Water, WaterFields(*texts)))
         return;
     SendBlockRequest(kWellWindow, WaterWriteCommand(*texts));
 }
