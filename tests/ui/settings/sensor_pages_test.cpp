@@ -10,9 +10,13 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "protocol/convert.h"
+#include "protocol/dispatch.h"
+#include "protocol/frame.h"
+#include "protocol/recording_context.h"
 #include "protocol/sensor_unit.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/mask_edit.h"
@@ -209,6 +213,70 @@ TEST_F(SensorPagesTest, AnalogAnswerFillsThePageTheTableAndTheDecimalPoint)
     EXPECT_EQ(link.Shared().decimalPoint, 2);
     EXPECT_DOUBLE_EQ(channels[0].upper, 1.25);
     EXPECT_DOUBLE_EQ(channels[0].lower, -2.0);
+}
+
+// The dispatch hands the pages the sensor unit's answers as they come from
+// the device, checksum and all.
+class PagesContext : public RecordingContext {
+public:
+    explicit PagesContext(TSensorPages& pages) : pages_(pages) {}
+    void ParseSensorChannelReply(const std::string& text) override { pages_.ParseSensorChannelReply(text); }
+    void ParseCalibrationReply(const std::string& text) override { pages_.ParseCalibrationReply(text); }
+
+private:
+    TSensorPages& pages_;
+};
+
+TEST_F(SensorPagesTest, AnswersCutShortShowNoChecksumDigits)
+{
+    struct Case {
+        std::string body;  // the frame without its checksum
+        int decimalPoint;  // after the answer; it starts unknown (-1)
+        std::vector<std::pair<const char*, QString>> shown;
+    };
+    const Case cases[] = {
+        // Cut inside the upper value (checksum 02): no "01202", so no
+        // decimal point and no value shown.
+        {"$~000u1205012", -1, {{"sComboBox1", "4 - 20 мА "}, {"sComboBox2", "F"}, {"sMaskEdit1", "*****"}}},
+        // Cut inside the coefficient (checksum 86): no "01.086".
+        {"$~000d101.0", -1, {{"sEdit7", ""}}},
+        // Cut inside the lower alarm value (checksum A1): no "-0A1*".
+        {"$~000u1205012.3-02.0015.0-0", 3, {{"sMaskEdit3", "+15.0"}, {"sMaskEdit4", "*****"}}},
+        // Cut inside the unit: no unit chosen from a checksum digit, no error.
+        {"$~000u120", -1, {{"sComboBox1", "4 - 20 мА "}, {"sComboBox2", ""}, {"sMaskEdit1", "*****"}}},
+        // Cut after the second input: the others are not made active.
+        {"$~000u901",
+         -1,
+         {{"sComboBox4", "Пассивный"}, {"sComboBox5", "Активный"}, {"sComboBox7", ""}, {"sComboBox9", ""}}},
+        // Whole answers are read as ever.
+        {"$~000u1205012.3-02.0010.0000.5", 3, {{"sMaskEdit1", "+12.3"}, {"sMaskEdit4", "+00.5"}}},
+        {"$~000d101.234", -1, {{"sEdit7", "01.234"}}},
+        {"$~000u901101000",
+         -1,
+         {{"sComboBox4", "Пассивный"}, {"sComboBox7", "Активный"}, {"sComboBox8", "Пассивный"},
+          {"sComboBox9", "Активный"}}},
+    };
+    for (const auto& c : cases) {
+        pageControl->hide();
+        pageControl->show();  // the pages start anew
+        link.Shared().decimalPoint = -1;
+        PagesContext context(*pages);
+        const std::string frame = c.body + HexByte(Checksum(c.body));
+        EXPECT_NO_THROW(HandleReply(frame, context)) << frame;
+        EXPECT_EQ(link.Shared().decimalPoint, c.decimalPoint) << frame;
+        for (const auto& [name, text] : c.shown) {
+            QWidget* w = Find(name);
+            QString got;
+            if (auto* edit = qobject_cast<TsMaskEdit*>(w))
+                got = edit->EditText();
+            else if (auto* line = qobject_cast<QLineEdit*>(w))
+                got = line->text();
+            else if (auto* box = qobject_cast<QComboBox*>(w))
+                got = box->currentText();
+            EXPECT_EQ(got, text) << frame << " " << name;
+        }
+    }
+    EXPECT_TRUE(alerts.All().isEmpty()) << alerts.Last().toStdString();
 }
 
 TEST_F(SensorPagesTest, AnalogAnswerWithAGarbledTypeStopsAfterTheChannel)

@@ -321,7 +321,8 @@ void TSensorPages::ParseSensorChannelReply(const std::string& text)
     const SensorChannelReply reply = rzk::ParseSensorChannelReply(text);
     if (reply.discrete) {
         for (std::size_t k = 0; k < d->sense.size(); ++k)
-            d->sense[k]->setCurrentIndex(reply.active[k] ? 1 : 0);
+            if (reply.active[k])
+                d->sense[k]->setCurrentIndex(*reply.active[k] ? 1 : 0);
         return;
     }
     if (reply.channel)
@@ -332,12 +333,16 @@ void TSensorPages::ParseSensorChannelReply(const std::string& text)
         d->sComboBox2->setCurrentIndex(*reply.unit);
     if (reply.badText)
         throw EConvertError(*reply.badText);
+    if (!reply.unit)
+        return;  // cut short before its values
 
     if (*reply.channel == 1)
         if (const auto point = DecimalPointFromUpper(reply.values[0]))
             d->link.Shared().decimalPoint = *point;
+    // A value cut short is not shown: its edit keeps what it held.
     for (std::size_t i = 0; i < d->limits.size(); ++i)
-        d->limits[i]->SetText(FromWire(LimitForEdit(reply.values[i])));
+        if (!reply.values[i].empty())
+            d->limits[i]->SetText(FromWire(LimitForEdit(reply.values[i])));
 
     const int selected = d->sComboBox3->currentIndex();
     if (selected < 0 || selected > 1)
@@ -354,7 +359,11 @@ void TSensorPages::ParseSensorChannelReply(const std::string& text)
 
 void TSensorPages::ParseCalibrationReply(const std::string& text)
 {
-    impl_->sEdit7->setText(FromWire(rzk::ParseCalibrationReply(text)));
+    // A coefficient cut short is not shown, so "Рассчитать" never works
+    // with part of one.
+    const std::string coefficient = rzk::ParseCalibrationReply(text);
+    if (!coefficient.empty())
+        impl_->sEdit7->setText(FromWire(coefficient));
 }
 
 }  // namespace rzk
