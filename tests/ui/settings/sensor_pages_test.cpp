@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -33,6 +35,10 @@ protected:
         pageControl = std::make_unique<QTabWidget>();
         pageControl->setObjectName(QStringLiteral("sPageControl1"));
         pageControl->resize(580, 200);
+        // The settings windows' font, which the test window gives its pages.
+        QFont font(QStringLiteral("Verdana"));
+        font.setPixelSize(13);
+        pageControl->setFont(font);
         for (const char* caption : {"Аналоговые", "Дискретные", "Юстировка"})
             pageControl->addTab(new QWidget, QString::fromUtf8(caption));
         pages = new TSensorPages(
@@ -101,6 +107,25 @@ TEST_F(SensorPagesTest, ListsAndMasksOfThePages)
     }
     Put("sMaskEdit5", QStringLiteral("1234"));
     EXPECT_EQ(Shown("sMaskEdit5"), QStringLiteral("01.234"));
+}
+
+TEST_F(SensorPagesTest, DiscreteSelectorsShowTheirLongestItemSideBySide)
+{
+    pageControl->setCurrentIndex(1);
+    QRect previous;
+    for (const char* name : {"sComboBox4", "sComboBox5", "sComboBox7", "sComboBox8", "sComboBox9"}) {
+        QComboBox* box = Find<QComboBox>(name);
+        const QFontMetrics metrics = box->fontMetrics();
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const int frame =
+            box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(0, metrics.height()), box).width();
+        EXPECT_GE(box->width(), metrics.horizontalAdvance(QStringLiteral("Пассивный")) + frame) << name;
+        EXPECT_TRUE(box->parentWidget()->rect().contains(box->geometry())) << name;
+        if (previous.isValid())
+            EXPECT_GT(box->x(), previous.right()) << name;
+        previous = box->geometry();
+    }
 }
 
 TEST_F(SensorPagesTest, AnalogWriteChecksInOrderAndQueuesTheWireValues)
