@@ -259,20 +259,22 @@ TEST_F(SensorPagesTest, AnswersCutShortShowNoChecksumDigits)
         int decimalPoint;  // after the answer; it starts unknown (-1)
         std::vector<std::pair<const char*, QString>> shown;
     };
+    // Each answer comes to pages that show +11.1 as the lower alarm value,
+    // 02.000 as the coefficient and input 5 passive, and nothing else.
     const Case cases[] = {
         // Cut inside the upper value (checksum 02): no "01202", so no
         // decimal point and no value shown.
         {"$~000u1205012", -1, {{"sComboBox1", "4 - 20 мА "}, {"sComboBox2", "F"}, {"sMaskEdit1", "*****"}}},
         // Cut inside the coefficient (checksum 86): no "01.086".
-        {"$~000d101.0", -1, {{"sEdit7", ""}}},
+        {"$~000d101.0", -1, {{"sEdit7", "02.000"}}},
         // Cut inside the lower alarm value (checksum A1): no "-0A1*".
-        {"$~000u1205012.3-02.0015.0-0", 3, {{"sMaskEdit3", "+15.0"}, {"sMaskEdit4", "*****"}}},
+        {"$~000u1205012.3-02.0015.0-0", 3, {{"sMaskEdit3", "+15.0"}, {"sMaskEdit4", "+11.1"}}},
         // Cut inside the unit: no unit chosen from a checksum digit, no error.
         {"$~000u120", -1, {{"sComboBox1", "4 - 20 мА "}, {"sComboBox2", ""}, {"sMaskEdit1", "*****"}}},
         // Cut after the second input: the others are not made active.
         {"$~000u901",
          -1,
-         {{"sComboBox4", "Пассивный"}, {"sComboBox5", "Активный"}, {"sComboBox7", ""}, {"sComboBox9", ""}}},
+         {{"sComboBox4", "Пассивный"}, {"sComboBox5", "Активный"}, {"sComboBox7", ""}, {"sComboBox9", "Пассивный"}}},
         // Whole answers are read as ever.
         {"$~000u1205012.3-02.0010.0000.5", 3, {{"sMaskEdit1", "+12.3"}, {"sMaskEdit4", "+00.5"}}},
         {"$~000d101.234", -1, {{"sEdit7", "01.234"}}},
@@ -285,6 +287,9 @@ TEST_F(SensorPagesTest, AnswersCutShortShowNoChecksumDigits)
         pageControl->hide();
         pageControl->show();  // the pages start anew
         link.Shared().decimalPoint = -1;
+        Put("sMaskEdit4", QStringLiteral("+11.1"));
+        Find<QLineEdit>("sEdit7")->setText(QStringLiteral("02.000"));
+        Select("sComboBox9", 0);
         PagesContext context(*pages);
         const std::string frame = c.body + HexByte(Checksum(c.body));
         EXPECT_NO_THROW(HandleReply(frame, context)) << frame;
