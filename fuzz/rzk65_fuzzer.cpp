@@ -437,9 +437,11 @@ void CheckSensorAnswer(Reader& in)
     HandleSensorReply(body + HexByte(Checksum(body)), checked);
     HandleSensorReply(body + in.Fixed(2), other);
     FUZZ_CHECK_MSG(checked.calls == other.calls, Show(body));
+    // (No "~" at all: an empty text.)
     const std::size_t tilde = body.find('~');
+    const std::string expected = tilde == std::string::npos ? std::string() : body.substr(tilde);
     for (const std::string& handed : checked.texts) {
-        FUZZ_CHECK_MSG(tilde != std::string::npos && handed == body.substr(tilde), Show(body));
+        FUZZ_CHECK_MSG(handed == expected, Show(body));
         CheckChannelAnswer(handed);
     }
 
