@@ -12,10 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "protocol/bytes.h"
 #include "protocol/convert.h"
+#include "protocol/dispatch.h"
 #include "protocol/frame.h"
 #include "protocol/sensor_unit.h"
 #include "protocol/status_reply.h"
@@ -311,45 +313,137 @@ bool SensorValueRef(std::string_view wire)
     return points <= 1;
 }
 
-void CheckSensorAnswer(Reader& in)
+// What a channel answer's parse gives, as one line, for comparing two parses.
+std::string Describe(const SensorChannelReply& reply)
 {
-    const std::string text = in.Text(48);
+    std::string out = reply.discrete ? "discrete" : "analog";
+    for (const auto& sense : reply.active)
+        out += sense ? (*sense ? " 1" : " 0") : " -";
+    for (const auto* field : {&reply.channel, &reply.type, &reply.unit})
+        out += *field ? " " + std::to_string(**field) : " -";
+    for (const std::string& value : reply.values)
+        out += " [" + value + "]";
+    out += reply.badText ? " bad[" + *reply.badText + "]" : " ok";
+    return out;
+}
+
+// The dispatch's side of the sensor unit's answers: every text handed to a
+// sensor parser, and a line for every call with what the parser made of it.
+class SensorAnswers : public ReplyContext {
+public:
+    std::vector<std::string> texts;
+    std::vector<std::string> calls;
+
+    int ActiveWindow() const override { return 0; }
+    int DecimalPoint() const override { return -1; }
+    void AddLog(const std::string& text, LogKind) override { calls.push_back("log " + text); }
+    void AddDeviceLog(const std::string&, LogKind) override { Other(); }
+    void SendCommand(const std::string&) override { Other(); }
+    void SendNextInitialRequest() override { Other(); }
+    void SetOperatingMode(int) override { Other(); }
+    void ParsePhones(const std::string&) override { Other(); }
+    void SendNextPhone() override { Other(); }
+    void ParseDeviceTable(const std::string&) override { Other(); }
+    void DeviceTableWritten() override { Other(); }
+    void ParseFtpBlock(const std::string&) override { Other(); }
+    void ParseTransferModes(const std::string&) override { Other(); }
+    void ParseWaterBlock(const std::string&) override { Other(); }
+    void ParseDrainageBlock(const std::string&) override { Other(); }
+    void ParseOptionsBlock(const std::string&) override { Other(); }
+    void ParseAllowedCommands(const std::string&) override { Other(); }
+    void ParseStatusReply(const std::string&) override { Other(); }
+    void ParseKeyReply(const std::string&) override { Other(); }
+    void ParseSensorChannelReply(const std::string& text) override
+    {
+        texts.push_back(text);
+        calls.push_back("channel " + Describe(rzk::ParseSensorChannelReply(text)));
+    }
+    void ParseCalibrationReply(const std::string& text) override
+    {
+        texts.push_back(text);
+        calls.push_back("calibration [" + rzk::ParseCalibrationReply(text) + "]");
+    }
+
+private:
+    // The sensor dispatch calls nothing else.
+    static void Other() { FUZZ_CHECK(false); }
+};
+
+// A channel answer against a reference: each field read only when all its
+// characters are in the text; a channel, type or unit that is there whole
+// but is not digits ends the read with its text, one cut short ends it
+// without.
+void CheckChannelAnswer(const std::string& text)
+{
     const SensorChannelReply reply = ParseSensorChannelReply(text);
     if (CharAt(text, 6) == '9') {
         FUZZ_CHECK(reply.discrete);
-        for (std::size_t k = 0; k < 5; ++k)
-            FUZZ_CHECK(reply.active[k] == (CharAt(text, 7 + static_cast<long long>(k)) != '0'));
-    } else {
-        FUZZ_CHECK(!reply.discrete);
-        // Field by field; the first that is not digits ends the read.
-        std::optional<std::string> bad;
-        const auto field = [&](long long pos, long long count, std::optional<int> got) {
-            if (bad) {
-                FUZZ_CHECK(!got);
-                return;
-            }
-            const std::string part = SubStr(text, pos, count);
-            bool digits = !part.empty();
-            int value = 0;
-            for (const char c : part) {
-                digits = digits && IsDigit(c);
-                value = value * 10 + (c - '0');
-            }
-            if (!digits) {
-                bad = part;
-                FUZZ_CHECK(!got);
-                return;
-            }
-            FUZZ_CHECK(got == value);
-        };
-        field(6, 1, reply.channel);
-        field(7, 1, reply.type);
-        field(8, 2, reply.unit);
-        FUZZ_CHECK(reply.badText == bad);
-        for (std::size_t i = 0; i < 4; ++i)
-            FUZZ_CHECK(reply.values[i] == (bad ? std::string() : SubStr(text, 10 + 5 * static_cast<long long>(i), 5)));
+        for (std::size_t k = 0; k < 5; ++k) {
+            const std::size_t at = 6 + k;  // 0-based place of input k + 1
+            if (at < text.size())
+                FUZZ_CHECK(reply.active[k] == (text[at] != '0'));
+            else
+                FUZZ_CHECK(!reply.active[k]);
+        }
+        return;
     }
-    FUZZ_CHECK(ParseCalibrationReply(text) == SubStr(text, 7, 6));
+    FUZZ_CHECK(!reply.discrete);
+    std::optional<std::string> bad;
+    bool ended = false;
+    const auto field = [&](std::size_t pos, std::size_t count, std::optional<int> got) {
+        if (ended || bad || pos - 1 + count > text.size()) {
+            ended = ended || !bad;
+            FUZZ_CHECK(!got);
+            return;
+        }
+        const std::string part = text.substr(pos - 1, count);
+        bool digits = true;
+        int value = 0;
+        for (const char c : part) {
+            digits = digits && IsDigit(c);
+            value = value * 10 + (c - '0');
+        }
+        if (!digits) {
+            bad = part;
+            FUZZ_CHECK(!got);
+            return;
+        }
+        FUZZ_CHECK(got == value);
+    };
+    field(6, 1, reply.channel);
+    field(7, 1, reply.type);
+    field(8, 2, reply.unit);
+    FUZZ_CHECK_MSG(reply.badText == bad, Show(text));
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t at = 9 + 5 * i;  // 0-based
+        const bool whole = !bad && !ended && at + 5 <= text.size();
+        FUZZ_CHECK_MSG(reply.values[i] == (whole ? text.substr(at, 5) : std::string()), Show(text));
+    }
+}
+
+void CheckSensorAnswer(Reader& in)
+{
+    const std::string text = in.Text(48);
+    CheckChannelAnswer(text);
+    FUZZ_CHECK(ParseCalibrationReply(text) == (text.size() >= 12 ? text.substr(6, 6) : std::string()));
+
+    // The same text as the body of a frame behind "$", once with its checksum
+    // and once with any two characters in its place: the parsers get the
+    // body from its first "~" only, so nothing they return can come from the
+    // checksum, and both frames are handled alike.
+    const std::string body = "$" + text;
+    SensorAnswers checked;
+    SensorAnswers other;
+    HandleSensorReply(body + HexByte(Checksum(body)), checked);
+    HandleSensorReply(body + in.Fixed(2), other);
+    FUZZ_CHECK_MSG(checked.calls == other.calls, Show(body));
+    // (No "~" at all: an empty text.)
+    const std::size_t tilde = body.find('~');
+    const std::string expected = tilde == std::string::npos ? std::string() : body.substr(tilde);
+    for (const std::string& handed : checked.texts) {
+        FUZZ_CHECK_MSG(handed == expected, Show(body));
+        CheckChannelAnswer(handed);
+    }
 
     // Commands, answered as the unit answers them.
     const int channel = 1 + in.Byte() % 5;
@@ -365,7 +459,12 @@ void CheckSensorAnswer(Reader& in)
     }
     const std::string write = SensorChannelWriteCommand(channel, type, unit, values);
     FUZZ_CHECK(write.starts_with("#MRN000U") && write.size() == 32);
-    const SensorChannelReply answer = ParseSensorChannelReply("~000U" + write.substr(8) + in.Fixed(2));
+    // Through the dispatch, with any checksum: the parse of the body is the
+    // parse of the answer itself.
+    SensorAnswers written;
+    HandleSensorReply("$~000U" + write.substr(8) + in.Fixed(2), written);
+    FUZZ_CHECK(written.texts.size() == 1 && written.texts[0] == "~000U" + write.substr(8));
+    const SensorChannelReply answer = ParseSensorChannelReply(written.texts.front());
     FUZZ_CHECK(!answer.discrete && answer.channel == channel && answer.type == type && !answer.badText);
     FUZZ_CHECK(answer.unit == std::atoi(unit.c_str()));
     FUZZ_CHECK(answer.values == values);
@@ -386,7 +485,13 @@ void CheckSensorAnswer(Reader& in)
     const std::string coefficient = in.Fixed(6);
     const std::string calibration = CalibrationWriteCommand(channel, coefficient);
     FUZZ_CHECK(calibration == "#MRN000D" + std::to_string(channel) + coefficient);
-    FUZZ_CHECK(ParseCalibrationReply("~000D" + calibration.substr(8) + in.Fixed(2)) == coefficient);
+    FUZZ_CHECK(ParseCalibrationReply("~000D" + calibration.substr(8)) == coefficient);
+    SensorAnswers calibrated;
+    HandleSensorReply("$~000D" + calibration.substr(8) + in.Fixed(2), calibrated);
+    // "D" may stand in the coefficient as well: one parse per letter found.
+    FUZZ_CHECK(!calibrated.texts.empty());
+    for (const std::string& handed : calibrated.texts)
+        FUZZ_CHECK(handed == "~000D" + calibration.substr(8));
 
     const int index = static_cast<signed char>(in.Byte());
     const std::string code = UnitCode(index);

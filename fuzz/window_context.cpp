@@ -236,7 +236,11 @@ void WindowContext::ParseSensorChannelReply(const std::string& text)
         FUZZ_CHECK(*reply.unit >= 0 && *reply.unit <= 99);
     if (reply.badText)
         throw EConvertError(*reply.badText);  // the page stops here
-    FUZZ_CHECK(reply.channel && reply.type && reply.unit);
+    if (!reply.unit)
+        return;  // cut short before its values: the page stops here too
+    FUZZ_CHECK(reply.channel && reply.type);
+    for (const std::string& value : reply.values)
+        FUZZ_CHECK(value.empty() || value.size() == 5);  // whole or left out
     if (*reply.channel == 1) {
         if (const auto point = DecimalPointFromUpper(reply.values[0])) {
             FUZZ_CHECK(*point >= 0 && *point <= 4);

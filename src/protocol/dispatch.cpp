@@ -209,9 +209,12 @@ void HandleReply(const std::string& frame, ReplyContext& ctx)
 
 void HandleSensorReply(const std::string& frame, ReplyContext& ctx)
 {
+    const std::string_view body = Body(frame);
     if (frame.size() < 6) {
+        // The letter is read from the body: a frame of "$~" and its checksum
+        // has no letter.
         const char* message = nullptr;
-        switch (CharAt(frame, 3)) {
+        switch (CharAt(body, 3)) {
         case 'B':
             message = "Опрос устройства заблокирован";
             break;
@@ -232,9 +235,10 @@ void HandleSensorReply(const std::string& frame, ReplyContext& ctx)
             return;
         }
     }
-    const std::string_view body = Body(frame);
-    const std::size_t tilde = frame.find('~');
-    const std::string text = tilde == std::string::npos ? std::string() : frame.substr(tilde);
+    // The parsers read the answer's fields by position, so they get the body
+    // only: a field cut short must not be filled up with checksum digits.
+    const std::size_t tilde = body.find('~');
+    const std::string text = tilde == std::string_view::npos ? std::string() : std::string(body.substr(tilde));
     if (Contains(body, "u"))
         ctx.ParseSensorChannelReply(text);
     if (Contains(body, "U")) {

@@ -52,7 +52,8 @@ public:
     virtual void ParseAllowedCommands(const std::string& frame) = 0;
 
     // Test window (status, keys) and the sensor unit pages. The sensor parsers
-    // receive the text from the first "~" onward.
+    // receive the text from the first "~" up to, not including, the frame's
+    // two checksum characters.
     virtual void ParseStatusReply(const std::string& frame) = 0;
     virtual void ParseKeyReply(const std::string& frame) = 0;
     virtual void ParseSensorChannelReply(const std::string& text) = 0;
@@ -76,10 +77,12 @@ public:
 void HandleReply(const std::string& frame, ReplyContext& ctx);
 
 // Sensor-unit frames ("$~..."). A frame shorter than six characters is a
-// status report by its letter at position 3. Otherwise the letters "u", "U",
+// status report by its letter at position 3 of the body (a frame of "$~" and
+// its checksum has none). Otherwise the letters "u", "U",
 // "d", "D" are searched in the frame without its two checksum characters (a
-// checksum may well contain "D"); each that occurs hands the text from the
-// first "~" onward to its parser.
+// checksum may well contain "D"); each that occurs hands its parser the text
+// from the first "~" of that same body: the checksum is never part of it, so
+// a field cut short is never completed with checksum digits.
 void HandleSensorReply(const std::string& frame, ReplyContext& ctx);
 
 }  // namespace rzk

@@ -49,6 +49,16 @@ std::optional<int> Digits(std::string_view text)
     return value;
 }
 
+// count characters from 1-based position pos when the text holds all of
+// them; empty when it ends before the last.
+std::string WholeField(std::string_view text, long long pos, long long count)
+{
+    std::string field = SubStr(text, pos, count);
+    if (field.size() != static_cast<std::size_t>(count))
+        field.clear();
+    return field;
+}
+
 CalibrationResult Refused(CalibrationCheck check)
 {
     return {check, 0, {}};
@@ -178,12 +188,17 @@ SensorChannelReply ParseSensorChannelReply(std::string_view text)
     SensorChannelReply reply;
     if (CharAt(text, 6) == '9') {
         reply.discrete = true;
-        for (int k = 1; k <= 5; ++k)
-            reply.active[static_cast<std::size_t>(k - 1)] = CharAt(text, 6 + k) != '0';
+        for (int k = 1; k <= 5; ++k) {
+            const std::string sense = WholeField(text, 6 + k, 1);
+            if (!sense.empty())
+                reply.active[static_cast<std::size_t>(k - 1)] = sense != "0";
+        }
         return reply;
     }
     const auto field = [&](long long pos, long long count, std::optional<int>& out) {
         const std::string part = SubStr(text, pos, count);
+        if (part.size() != static_cast<std::size_t>(count))
+            return false;  // cut short: not read, and no error either
         out = Digits(part);
         if (!out)
             reply.badText = part;
@@ -192,13 +207,13 @@ SensorChannelReply ParseSensorChannelReply(std::string_view text)
     if (!field(6, 1, reply.channel) || !field(7, 1, reply.type) || !field(8, 2, reply.unit))
         return reply;
     for (std::size_t i = 0; i < reply.values.size(); ++i)
-        reply.values[i] = SubStr(text, 10 + 5 * static_cast<long long>(i), 5);
+        reply.values[i] = WholeField(text, 10 + 5 * static_cast<long long>(i), 5);
     return reply;
 }
 
 std::string ParseCalibrationReply(std::string_view text)
 {
-    return SubStr(text, 7, 6);
+    return WholeField(text, 7, 6);
 }
 
 std::optional<std::string> CoefficientDigits(double value)

@@ -18,7 +18,11 @@
 //
 // Answers, 1-based from the "~": 6 channel digit ("9" the discrete block);
 // analog: 7 type digit, 8-9 unit, 10/15/20/25 the four values; discrete: 7-11
-// the sense of inputs 1-5; calibration: 7-12 the coefficient.
+// the sense of inputs 1-5; calibration: 7-12 the coefficient. The parsers take
+// the answer from its "~" up to, not including, the frame's two checksum
+// characters: a field is read only when all its characters are there, so an
+// answer cut short never lends checksum digits to a value, and a field that
+// did not arrive whole is left out (nothing shown, nothing changed).
 #include <array>
 #include <optional>
 #include <string>
@@ -82,23 +86,30 @@ std::optional<int> DecimalPointFromUpper(std::string_view wire);
 
 // ---- Answers ---------------------------------------------------------------
 
-// An analog or discrete channel answer, read field by field in the order the
-// page applies them. A field that is not a number ends the read: badText is
-// the offending text, and the fields after it stay unset.
+// An analog or discrete channel answer (the text from the "~", without the
+// checksum), read field by field in the order the page applies them. A
+// channel, type or unit field that is there whole but is not a number ends
+// the read: badText is the offending text, and the fields after it stay
+// unset. A field cut short by the end of the answer ends the read as well,
+// without badText: it and the fields after it stay unset.
 struct SensorChannelReply {
     bool discrete = false;
-    std::array<bool, 5> active{};  // discrete: input k active (anything but "0")
+    // Discrete: input k active (anything but "0"); unset when the answer
+    // ends before its character.
+    std::array<std::optional<bool>, 5> active{};
 
     std::optional<int> channel;         // analog: 1-9 as sent (position 6)
     std::optional<int> type;            // position 7
     std::optional<int> unit;            // positions 8-9
-    std::array<std::string, 4> values;  // wire texts at 10, 15, 20, 25 (shorter when cut)
+    std::array<std::string, 4> values;  // wire texts at 10, 15, 20, 25: five characters, or empty when cut
     std::optional<std::string> badText;
 };
 
 SensorChannelReply ParseSensorChannelReply(std::string_view text);
 
-// The coefficient of a calibration answer: the six characters at 7-12.
+// The coefficient of a calibration answer (the text from the "~", without the
+// checksum): the six characters at 7-12, or empty when the answer ends before
+// all six.
 std::string ParseCalibrationReply(std::string_view text);
 
 // ---- Calculation -----------------------------------------------------------

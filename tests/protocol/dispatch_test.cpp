@@ -219,6 +219,7 @@ TEST(HandleSensorReply, ShortFramesReportByTheirThirdCharacter)
     // Neither a status letter nor a routing letter: nothing at all.
     RecordingContext ctx;
     HandleSensorReply(Frame("$~x"), ctx);
+    HandleSensorReply("$~B0", ctx);  // the letter's place holds a checksum character
     HandleSensorReply("$~", ctx);
     HandleSensorReply("", ctx);
     EXPECT_TRUE(ctx.calls.empty());
@@ -228,7 +229,7 @@ TEST(HandleSensorReply, RoutingLettersAreSearchedWithoutTheChecksum)
 {
     struct Case {
         std::string frame;  // given whole, checksum included
-        Calls expected;     // "@" is the text from the first "~"
+        Calls expected;     // "@" is the text from the first "~" to the checksum
     };
     // "$~000u1..." — channel reply whose checksum holds "D": no calibration parser.
     const Case cases[] = {
@@ -247,15 +248,15 @@ TEST(HandleSensorReply, RoutingLettersAreSearchedWithoutTheChecksum)
     for (const auto& c : cases) {
         RecordingContext ctx;
         HandleSensorReply(c.frame, ctx);
-        EXPECT_EQ(ctx.calls, Expand(c.expected, c.frame.substr(1))) << c.frame;
+        EXPECT_EQ(ctx.calls, Expand(c.expected, c.frame.substr(1, c.frame.size() - 3))) << c.frame;
     }
 }
 
-TEST(HandleSensorReply, TextFromTheFirstTilde)
+TEST(HandleSensorReply, TextFromTheFirstTildeWithoutTheChecksum)
 {
     RecordingContext ctx;
     HandleReply("$~~00u1234", ctx);
-    EXPECT_EQ(ctx.calls, Calls{"ParseSensorChannelReply ~~00u1234"});
+    EXPECT_EQ(ctx.calls, Calls{"ParseSensorChannelReply ~~00u12"});
 }
 
 }  // namespace

@@ -128,11 +128,13 @@ TEST(ParseSensorChannelReply, AnalogDiscreteAndBrokenAnswers)
     EXPECT_EQ(analog.values, (std::array<std::string, 4>{"012.3", "-02.0", "010.0", "000.5"}));
     EXPECT_FALSE(analog.badText);
 
+    using Senses = std::array<std::optional<bool>, 5>;
     const auto discrete = ParseSensorChannelReply("~000u9012x0000");
     EXPECT_TRUE(discrete.discrete);
-    EXPECT_EQ(discrete.active, (std::array<bool, 5>{false, true, true, true, false}));
-    // A cut-short discrete answer: the missing characters are not "0".
-    EXPECT_EQ(ParseSensorChannelReply("~000u90").active, (std::array<bool, 5>{false, true, true, true, true}));
+    EXPECT_EQ(discrete.active, (Senses{false, true, true, true, false}));
+    // A cut-short discrete answer: the inputs it does not reach are left out.
+    EXPECT_EQ(ParseSensorChannelReply("~000u90").active, (Senses{false, std::nullopt, std::nullopt, std::nullopt,
+                                                                 std::nullopt}));
 
     // A type that is not a digit ends the read there.
     const auto badType = ParseSensorChannelReply("~000u1x05012.3-02.0010.0000.5");
@@ -146,12 +148,22 @@ TEST(ParseSensorChannelReply, AnalogDiscreteAndBrokenAnswers)
     EXPECT_EQ(badUnit.type, 2);
     EXPECT_EQ(badUnit.badText, " 5");
 
-    const auto cut = ParseSensorChannelReply("~000u1205012.");
-    EXPECT_EQ(cut.values, (std::array<std::string, 4>{"012.", "", "", ""}));
-    EXPECT_EQ(ParseSensorChannelReply("~000u").badText, "");
+    // Cut short: a value is whole or left out; a cut channel, type or unit
+    // ends the read without an error.
+    const auto cut = ParseSensorChannelReply("~000u1205012.3-02.");
+    EXPECT_EQ(cut.values, (std::array<std::string, 4>{"012.3", "", "", ""}));
+    EXPECT_FALSE(cut.badText);
+    const auto cutUnit = ParseSensorChannelReply("~000u120");
+    EXPECT_EQ(cutUnit.type, 2);
+    EXPECT_FALSE(cutUnit.unit);
+    EXPECT_FALSE(cutUnit.badText);
+    const auto bare = ParseSensorChannelReply("~000u");
+    EXPECT_FALSE(bare.channel);
+    EXPECT_FALSE(bare.badText);
 
     EXPECT_EQ(ParseCalibrationReply("~000d101.234"), "01.234");
-    EXPECT_EQ(ParseCalibrationReply("~000d101"), "01");
+    EXPECT_EQ(ParseCalibrationReply("~000d101.23"), "");
+    EXPECT_EQ(ParseCalibrationReply("~000d"), "");
 }
 
 TEST(CoefficientDigits, FifteenDigitsFixedThenCutAfterTheThirdDecimal)

@@ -4,15 +4,21 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "protocol/convert.h"
+#include "protocol/dispatch.h"
+#include "protocol/frame.h"
+#include "protocol/recording_context.h"
 #include "protocol/sensor_unit.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/mask_edit.h"
@@ -29,6 +35,10 @@ protected:
         pageControl = std::make_unique<QTabWidget>();
         pageControl->setObjectName(QStringLiteral("sPageControl1"));
         pageControl->resize(580, 200);
+        // The settings windows' font, which the test window gives its pages.
+        QFont font(QStringLiteral("Verdana"));
+        font.setPixelSize(13);
+        pageControl->setFont(font);
         for (const char* caption : {"Аналоговые", "Дискретные", "Юстировка"})
             pageControl->addTab(new QWidget, QString::fromUtf8(caption));
         pages = new TSensorPages(
@@ -97,6 +107,25 @@ TEST_F(SensorPagesTest, ListsAndMasksOfThePages)
     }
     Put("sMaskEdit5", QStringLiteral("1234"));
     EXPECT_EQ(Shown("sMaskEdit5"), QStringLiteral("01.234"));
+}
+
+TEST_F(SensorPagesTest, DiscreteSelectorsShowTheirLongestItemSideBySide)
+{
+    pageControl->setCurrentIndex(1);
+    QRect previous;
+    for (const char* name : {"sComboBox4", "sComboBox5", "sComboBox7", "sComboBox8", "sComboBox9"}) {
+        QComboBox* box = Find<QComboBox>(name);
+        const QFontMetrics metrics = box->fontMetrics();
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const int frame =
+            box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(0, metrics.height()), box).width();
+        EXPECT_GE(box->width(), metrics.horizontalAdvance(QStringLiteral("Пассивный")) + frame) << name;
+        EXPECT_TRUE(box->parentWidget()->rect().contains(box->geometry())) << name;
+        if (previous.isValid())
+            EXPECT_GT(box->x(), previous.right()) << name;
+        previous = box->geometry();
+    }
 }
 
 TEST_F(SensorPagesTest, AnalogWriteChecksInOrderAndQueuesTheWireValues)
@@ -209,6 +238,75 @@ TEST_F(SensorPagesTest, AnalogAnswerFillsThePageTheTableAndTheDecimalPoint)
     EXPECT_EQ(link.Shared().decimalPoint, 2);
     EXPECT_DOUBLE_EQ(channels[0].upper, 1.25);
     EXPECT_DOUBLE_EQ(channels[0].lower, -2.0);
+}
+
+// The dispatch hands the pages the sensor unit's answers as they come from
+// the device, checksum and all.
+class PagesContext : public RecordingContext {
+public:
+    explicit PagesContext(TSensorPages& pages) : pages_(pages) {}
+    void ParseSensorChannelReply(const std::string& text) override { pages_.ParseSensorChannelReply(text); }
+    void ParseCalibrationReply(const std::string& text) override { pages_.ParseCalibrationReply(text); }
+
+private:
+    TSensorPages& pages_;
+};
+
+TEST_F(SensorPagesTest, AnswersCutShortShowNoChecksumDigits)
+{
+    struct Case {
+        std::string body;  // the frame without its checksum
+        int decimalPoint;  // after the answer; it starts unknown (-1)
+        std::vector<std::pair<const char*, QString>> shown;
+    };
+    // Each answer comes to pages that show +11.1 as the lower alarm value,
+    // 02.000 as the coefficient and input 5 passive, and nothing else.
+    const Case cases[] = {
+        // Cut inside the upper value (checksum 02): no "01202", so no
+        // decimal point and no value shown.
+        {"$~000u1205012", -1, {{"sComboBox1", "4 - 20 мА "}, {"sComboBox2", "F"}, {"sMaskEdit1", "*****"}}},
+        // Cut inside the coefficient (checksum 86): no "01.086".
+        {"$~000d101.0", -1, {{"sEdit7", "02.000"}}},
+        // Cut inside the lower alarm value (checksum A1): no "-0A1*".
+        {"$~000u1205012.3-02.0015.0-0", 3, {{"sMaskEdit3", "+15.0"}, {"sMaskEdit4", "+11.1"}}},
+        // Cut inside the unit: no unit chosen from a checksum digit, no error.
+        {"$~000u120", -1, {{"sComboBox1", "4 - 20 мА "}, {"sComboBox2", ""}, {"sMaskEdit1", "*****"}}},
+        // Cut after the second input: the others are not made active.
+        {"$~000u901",
+         -1,
+         {{"sComboBox4", "Пассивный"}, {"sComboBox5", "Активный"}, {"sComboBox7", ""}, {"sComboBox9", "Пассивный"}}},
+        // Whole answers are read as ever.
+        {"$~000u1205012.3-02.0010.0000.5", 3, {{"sMaskEdit1", "+12.3"}, {"sMaskEdit4", "+00.5"}}},
+        {"$~000d101.234", -1, {{"sEdit7", "01.234"}}},
+        {"$~000u901101000",
+         -1,
+         {{"sComboBox4", "Пассивный"}, {"sComboBox7", "Активный"}, {"sComboBox8", "Пассивный"},
+          {"sComboBox9", "Активный"}}},
+    };
+    for (const auto& c : cases) {
+        pageControl->hide();
+        pageControl->show();  // the pages start anew
+        link.Shared().decimalPoint = -1;
+        Put("sMaskEdit4", QStringLiteral("+11.1"));
+        Find<QLineEdit>("sEdit7")->setText(QStringLiteral("02.000"));
+        Select("sComboBox9", 0);
+        PagesContext context(*pages);
+        const std::string frame = c.body + HexByte(Checksum(c.body));
+        EXPECT_NO_THROW(HandleReply(frame, context)) << frame;
+        EXPECT_EQ(link.Shared().decimalPoint, c.decimalPoint) << frame;
+        for (const auto& [name, text] : c.shown) {
+            QWidget* w = Find(name);
+            QString got;
+            if (auto* edit = qobject_cast<TsMaskEdit*>(w))
+                got = edit->EditText();
+            else if (auto* line = qobject_cast<QLineEdit*>(w))
+                got = line->text();
+            else if (auto* box = qobject_cast<QComboBox*>(w))
+                got = box->currentText();
+            EXPECT_EQ(got, text) << frame << " " << name;
+        }
+    }
+    EXPECT_TRUE(alerts.All().isEmpty()) << alerts.Last().toStdString();
 }
 
 TEST_F(SensorPagesTest, AnalogAnswerWithAGarbledTypeStopsAfterTheChannel)

@@ -1,5 +1,9 @@
 // The six-well window (block "options"): its controls, what showing it
 // does, and what a reply shows. Replies go through the real dispatch.
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
 #include <functional>
 
 #include "ui/settings/six_well_window_fixture.h"
@@ -84,6 +88,24 @@ TEST_F(SixWellWindowTest, ControlsCarryTheirCaptionsMasksAndItems)
             EXPECT_TRUE(win->rect().contains(QRect(w->mapTo(win, QPoint(0, 0)), w->size())))
                 << w->objectName().toStdString();
         }
+    }
+}
+
+TEST_F(SixWellWindowTest, LevelEditsShowFiveDigitsWhole)
+{
+    for (const char* name : {"sEdit9", "sEdit10", "sEdit11", "sEdit12", "sEdit13", "sEdit14", "sEdit15", "sEdit16",
+                             "sEdit17", "sEdit18", "sEdit19", "sEdit20", "sEdit21", "sEdit22"}) {
+        QLineEdit* edit = Level(name);
+        const QFontMetrics metrics = edit->fontMetrics();
+        int widest = 0;
+        for (char digit = '0'; digit <= '9'; ++digit)
+            widest = std::max(widest, metrics.horizontalAdvance(QString(5, QLatin1Char(digit))));
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        const int frame =
+            edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(0, metrics.height()), edit).width();
+        EXPECT_GE(edit->width(), widest + frame) << name;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -75,12 +77,32 @@ QString CalibrationMessage(CalibrationCheck check)
     }
 }
 
+// The width a selector needs to show its longest item whole: the item's
+// advance in the selector's font, with the frame and the arrow the style
+// draws around it.
+int WidthToShowItems(const QComboBox* box)
+{
+    const QFontMetrics metrics = box->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < box->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(box->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    option.frame = box->hasFrame();
+    return box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, metrics.height()), box).width();
+}
+
+// A selector at its place, widened where the designer width would cut its
+// longest item in the font it is shown in.
 QComboBox* Combo(QWidget* parent, const char* name, const QStringList& items, const QRect& geometry)
 {
     auto* box = new QComboBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->addItems(items);
-    box->setGeometry(geometry);
+    QRect placed = geometry;
+    placed.setWidth(std::max(geometry.width(), WidthToShowItems(box)));
+    box->setGeometry(placed);
     return box;
 }
 
@@ -166,11 +188,15 @@ void TSensorPages::Impl::BuildDiscrete()
     QWidget* page = Page(1);
     static const std::array<const char*, 5> names = {"sComboBox4", "sComboBox5", "sComboBox7", "sComboBox8",
                                                      "sComboBox9"};
+    // The five columns are as wide as a selector needs to show "Пассивный".
+    for (std::size_t i = 0; i < sense.size(); ++i)
+        sense[i] = Combo(page, names[i], {QStringLiteral("Пассивный"), QStringLiteral("Активный")},
+                         QRect(0, 34, 100, 22));
+    const int width = sense[0]->width();
     for (std::size_t i = 0; i < sense.size(); ++i) {
-        const int x = 10 + 110 * static_cast<int>(i);
-        Label(page, nullptr, QStringLiteral("Канал № %1").arg(i + 1), QRect(x, 12, 100, 18));
-        sense[i] =
-            Combo(page, names[i], {QStringLiteral("Пассивный"), QStringLiteral("Активный")}, QRect(x, 34, 100, 22));
+        const int x = 10 + (width + 10) * static_cast<int>(i);
+        Label(page, nullptr, QStringLiteral("Канал № %1").arg(i + 1), QRect(x, 12, width, 18));
+        sense[i]->move(x, 34);
     }
     sButton7 = Button(page, "sButton7", QStringLiteral("Прочитать"), QRect(10, 135, 110, 27));
     sButton8 = Button(page, "sButton8", QStringLiteral("Записать"), QRect(130, 135, 110, 27));
@@ -321,7 +347,8 @@ void TSensorPages::ParseSensorChannelReply(const std::string& text)
     const SensorChannelReply reply = rzk::ParseSensorChannelReply(text);
     if (reply.discrete) {
         for (std::size_t k = 0; k < d->sense.size(); ++k)
-            d->sense[k]->setCurrentIndex(reply.active[k] ? 1 : 0);
+            if (reply.active[k])
+                d->sense[k]->setCurrentIndex(*reply.active[k] ? 1 : 0);
         return;
     }
     if (reply.channel)
@@ -332,12 +359,16 @@ void TSensorPages::ParseSensorChannelReply(const std::string& text)
         d->sComboBox2->setCurrentIndex(*reply.unit);
     if (reply.badText)
         throw EConvertError(*reply.badText);
+    if (!reply.unit)
+        return;  // cut short before its values
 
     if (*reply.channel == 1)
         if (const auto point = DecimalPointFromUpper(reply.values[0]))
             d->link.Shared().decimalPoint = *point;
+    // A value cut short is not shown: its edit keeps what it held.
     for (std::size_t i = 0; i < d->limits.size(); ++i)
-        d->limits[i]->SetText(FromWire(LimitForEdit(reply.values[i])));
+        if (!reply.values[i].empty())
+            d->limits[i]->SetText(FromWire(LimitForEdit(reply.values[i])));
 
     const int selected = d->sComboBox3->currentIndex();
     if (selected < 0 || selected > 1)
@@ -354,7 +385,11 @@ void TSensorPages::ParseSensorChannelReply(const std::string& text)
 
 void TSensorPages::ParseCalibrationReply(const std::string& text)
 {
-    impl_->sEdit7->setText(FromWire(rzk::ParseCalibrationReply(text)));
+    // A coefficient cut short is not shown, so "Рассчитать" never works
+    // with part of one.
+    const std::string coefficient = rzk::ParseCalibrationReply(text);
+    if (!coefficient.empty())
+        impl_->sEdit7->setText(FromWire(coefficient));
 }
 
 }  // namespace rzk

@@ -27,9 +27,13 @@ public:
                  AnalogChannelTable& channels);
     ~TSensorPages() override;
 
-    // Answers routed by the window (the text from the first "~" onward).
-    // An analog answer whose channel, type or unit is not a number raises
-    // EConvertError after applying what came before it.
+    // Answers routed by the window (the text from the first "~" up to the
+    // frame's checksum, which is not part of it). An analog answer whose
+    // channel, type or unit is not a number raises EConvertError after
+    // applying what came before it. A field the answer does not hold whole
+    // (cut short by its end) is not shown and changes nothing: no selector,
+    // value edit, decimal-point position or coefficient display takes part of
+    // a field.
     void ParseSensorChannelReply(const std::string& text);
     void ParseCalibrationReply(const std::string& text);
 

@@ -1,5 +1,10 @@
 #include "ui/settings/six_wells/digit_edit.h"
 
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
+
 namespace rzk {
 
 namespace {
@@ -29,6 +34,23 @@ QValidator::State DigitsOnlyValidator::validate(QString& input, int& pos) const
 TDigitEdit::TDigitEdit(QWidget* parent) : QLineEdit(parent)
 {
     setValidator(new DigitsOnlyValidator(this));
+}
+
+int TDigitEdit::WidthToShow(int digits) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    int widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        widest = std::max(widest, metrics.horizontalAdvance(QString(digits, QLatin1Char(digit))));
+    // A line edit keeps 2 px free on either side of its text, inside its
+    // text margins, and draws the cursor (1 px) behind the last character.
+    constexpr int kInnerMargin = 2;
+    constexpr int kCursor = 1;
+    const QMargins margins = textMargins();
+    const int text = widest + 2 * kInnerMargin + kCursor + margins.left() + margins.right();
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, metrics.height()), this).width();
 }
 
 }  // namespace rzk

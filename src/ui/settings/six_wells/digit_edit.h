@@ -22,6 +22,11 @@ class TDigitEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit TDigitEdit(QWidget* parent = nullptr);
+
+    // The width the edit needs to show `digits` digits whole in its font,
+    // whichever digits they are: their advance, the edit's inner margins and
+    // the cursor behind them, framed by the style.
+    int WidthToShow(int digits) const;
 };
 
 }  // namespace rzk

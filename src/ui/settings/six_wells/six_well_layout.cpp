@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "ui/controls/geometry.h"
 #include "ui/controls/group_box.h"
 #include "ui/controls/mask_edit.h"
@@ -17,6 +19,14 @@
 namespace rzk {
 
 namespace {
+
+// The designer's width of the window's right column and of the level edits;
+// both grow when the edits' font needs more room for a level.
+constexpr int kRightColumn = 392;
+constexpr int kLevelWidth = 36;
+// The level edits take any number of digits; the grid is laid out to show a
+// level of up to five digits (99999 cm) whole.
+constexpr int kLevelDigitsShown = 5;
 
 const QString kPhoneMask = QStringLiteral("!\\8\\(999\\)999-99-99;0;*");
 const QString kSensorMask = QStringLiteral("0,00;0;*");
@@ -37,11 +47,10 @@ QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption, c
     return box;
 }
 
-QLineEdit* LevelEdit(QWidget* parent, const char* name, const QRect& geometry)
+TDigitEdit* LevelEdit(QWidget* parent, const char* name)
 {
     auto* edit = new TDigitEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(geometry);
     edit->setAlignment(Qt::AlignCenter);
     return edit;
 }
@@ -119,25 +128,39 @@ void TForm7::CreateControls()
     sCheckBox21 = CheckBox(this, "sCheckBox21", QStringLiteral("Ротация"), QRect(214, 308, 170, 20));
 
     // Levels in centimetres: wells 1 to 6 and the emergency column, upper
-    // row above the lower one.
-    TsGroupBox* levels = Group(this, nullptr, QStringLiteral("Уровни (См)"), QRect(404, 8, 392, 108));
+    // row above the lower one. The columns are as wide as an edit needs to
+    // show a level whole, and the right column widens with them.
+    TsGroupBox* levels = Group(this, nullptr, QStringLiteral("Уровни (См)"), QRect(404, 8, kRightColumn, 108));
     Label(levels, nullptr, QStringLiteral("Верхний"), QRect(8, 46, 70, 20));
     Label(levels, nullptr, QStringLiteral("Нижний"), QRect(8, 76, 70, 20));
     QLineEdit** upper[] = {&sEdit9, &sEdit11, &sEdit14, &sEdit16, &sEdit18, &sEdit19, &sEdit22};
     QLineEdit** lower[] = {&sEdit10, &sEdit12, &sEdit13, &sEdit15, &sEdit17, &sEdit20, &sEdit21};
     const char* upperNames[] = {"sEdit9", "sEdit11", "sEdit14", "sEdit16", "sEdit18", "sEdit19", "sEdit22"};
     const char* lowerNames[] = {"sEdit10", "sEdit12", "sEdit13", "sEdit15", "sEdit17", "sEdit20", "sEdit21"};
+    int levelWidth = kLevelWidth;
     for (int col = 0; col < 7; ++col) {
-        const int left = col < 6 ? 84 + 40 * col : 84 + 40 * 6 + 16;
-        CentredLabel(levels, col < 6 ? QString::number(col + 1) : QStringLiteral("Авария"),
-                     QRect(left - 12, 22, 58, 18));
-        *upper[col] = LevelEdit(levels, upperNames[col], QRect(left, 44, 36, 24));
-        *lower[col] = LevelEdit(levels, lowerNames[col], QRect(left, 74, 36, 24));
+        TDigitEdit* up = LevelEdit(levels, upperNames[col]);
+        levelWidth = std::max(levelWidth, up->WidthToShow(kLevelDigitsShown));
+        *upper[col] = up;
+        *lower[col] = LevelEdit(levels, lowerNames[col]);
     }
-    RedFrame(levels, QRect(84 + 40 * 6 + 16 - 14, 18, 62, 86));
+    const int pitch = levelWidth + 4;
+    const int emergencyLeft = 84 + pitch * 6 + 16;
+    for (int col = 0; col < 7; ++col) {
+        const int left = col < 6 ? 84 + pitch * col : emergencyLeft;
+        CentredLabel(levels, col < 6 ? QString::number(col + 1) : QStringLiteral("Авария"),
+                     QRect(left - 12 + (levelWidth - kLevelWidth) / 2, 22, 58, 18));
+        (*upper[col])->setGeometry(left, 44, levelWidth, 24);
+        (*lower[col])->setGeometry(left, 74, levelWidth, 24);
+    }
+    RedFrame(levels, QRect(emergencyLeft - 14, 18, levelWidth + 26, 86));
+    const int rightColumn = std::max(kRightColumn, emergencyLeft + levelWidth + 16);
+    levels->resize(rightColumn, levels->height());
+    const int grown = rightColumn - kRightColumn;
 
     // Automatic control: the two wells of each RZK under its underlined name.
-    TsGroupBox* automatic = Group(this, nullptr, QStringLiteral("Авто-управление"), QRect(404, 122, 392, 98));
+    TsGroupBox* automatic =
+        Group(this, nullptr, QStringLiteral("Авто-управление"), QRect(404, 122, rightColumn, 98));
     const struct {
         QString rzk;
         QCheckBox** first;
@@ -162,7 +185,7 @@ void TForm7::CreateControls()
     }
 
     // Discrete inputs in use, in the block's order, column by column.
-    TsGroupBox* inputs = Group(this, nullptr, QStringLiteral("Активность входов"), QRect(404, 226, 392, 110));
+    TsGroupBox* inputs = Group(this, nullptr, QStringLiteral("Активность входов"), QRect(404, 226, rightColumn, 110));
     const struct {
         QCheckBox** box;
         const char* name;
@@ -183,13 +206,15 @@ void TForm7::CreateControls()
             CheckBox(inputs, discrete[i].name, discrete[i].caption, QRect(12 + 126 * column, 26 + 26 * row, 120, 20));
     }
 
-    // The button panel.
+    // The button panel, the buttons at its right end.
+    const int width = 804 + grown;
     auto* panel = new QFrame(this);
     panel->setFrameShape(QFrame::StyledPanel);
-    panel->setGeometry(0, 346, 804, 50);
-    sButton37 = Button(panel, "sButton37", QStringLiteral("Прочитать"), QRect(432, 10, 112, 30));
-    sButton38 = Button(panel, "sButton38", QStringLiteral("Установить"), QRect(558, 10, 112, 30));
-    sButton39 = Button(panel, "sButton39", QStringLiteral("Выход"), QRect(684, 10, 112, 30));
+    panel->setGeometry(0, 346, width, 50);
+    sButton37 = Button(panel, "sButton37", QStringLiteral("Прочитать"), QRect(432 + grown, 10, 112, 30));
+    sButton38 = Button(panel, "sButton38", QStringLiteral("Установить"), QRect(558 + grown, 10, 112, 30));
+    sButton39 = Button(panel, "sButton39", QStringLiteral("Выход"), QRect(684 + grown, 10, 112, 30));
+    setFixedSize(width, height());
 }
 
 }  // namespace rzk
