@@ -30,8 +30,8 @@ QString ShownWire(std::string_view bytes, int limit = kShownValueChars);
 QString PlainToolTip(const QString& text);
 
 struct BackupTreeContent {
-    const SettingsSnapshot* file = nullptr;    // the file shown, if any
-    const SettingsSnapshot* device = nullptr;  // the device as read, if it was
+    const SettingsSnapshot* file = nullptr;                  // the file shown, if any
+    const SettingsSnapshot* device = nullptr;                // the device as read, if it was
     const std::vector<GroupWriteResult>* results = nullptr;  // the last write's
     std::vector<SettingsGroupId> ticked;                     // kept ticked
 };

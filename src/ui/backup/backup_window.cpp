@@ -284,7 +284,8 @@ void TBackupWindow::WriteClick()
     for (const SettingsGroupId id : groups) {
         const GroupWritePlan plan = PlanGroupWrite(file_->Group(id));
         if (plan.commands.empty())
-            refused << QStringLiteral("    «%1»: %2").arg(Utf8(SettingsGroupTitle(id)), RefusalText(plan.field, plan.problem));
+            refused << QStringLiteral("    «%1»: %2")
+                           .arg(Utf8(SettingsGroupTitle(id)), RefusalText(plan.field, plan.problem));
         else
             going << QStringLiteral("    ") + Utf8(SettingsGroupTitle(id));
     }
