@@ -32,6 +32,8 @@ protected:
         window_->AskSavePath = [this] { return path_; };
         window_->AskOpenPath = [this] { return path_; };
         window_->show();
+        // "Записать выбранное" asks before it sends: these writes are meant.
+        alerts_.SetAnswer(true);
     }
 
     bool WaitForSession(int ms = 60000)
@@ -317,6 +319,47 @@ TEST_F(SettingsBackupTest, AValueWithALineBreakOpensButIsNeverWritten)
     // Nothing went out, so nothing shown elsewhere went stale.
     EXPECT_FALSE(window_->resultLabel->text().contains(QStringLiteral("прочитайте их заново")))
         << window_->resultLabel->text().toStdString();
+}
+
+// A ticked group holding a value the field rules refuse is named with its
+// field and reason and nothing of it is sent; the group ticked after it is
+// still written and confirmed.
+TEST_F(SettingsBackupTest, AGroupTheRulesRefuseIsLeftOutAndTheOthersAreWritten)
+{
+    ConnectAndOpen();
+    ASSERT_FALSE(HasFatalFailure());
+    Press(window_->btnSave);
+    EditSavedFile("[mode] read\nmode=0\n", "[mode] read\nmode=\\x0A\n");
+    ASSERT_FALSE(HasFatalFailure());
+    QTest::mouseClick(window_->btnOpen, Qt::LeftButton);
+    ASSERT_TRUE(window_->File().has_value());
+    sim_->Update([](sim::DeviceState& s) { s.transferModes = "1111"; });
+
+    alerts_.Clear();
+    const auto before = sim_->CommandLog().size();
+    window_->SetTicked(Id::Mode, true);
+    window_->SetTicked(Id::TransferModes, true);
+    Press(window_->btnWrite);
+    ASSERT_EQ(alerts_.All().size(), 1);
+    EXPECT_TRUE(alerts_.Last().contains(QStringLiteral("    Режимы передачи\n"))) << alerts_.Last().toStdString();
+    EXPECT_TRUE(alerts_.Last().contains(QStringLiteral("«Режим работы»: поле «mode» — содержит перевод строки")))
+        << alerts_.Last().toStdString();
+
+    const auto& results = window_->Session().WriteResults();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].outcome, Outcome::NotWritable);
+    EXPECT_EQ(results[0].field, "mode");
+    EXPECT_EQ(results[0].problem, "содержит перевод строки");
+    EXPECT_EQ(results[1].outcome, Outcome::Written) << OutcomeText(results[1]).toStdString();
+    EXPECT_EQ(sim_->State().transferModes, "0100");
+    const auto log = sim_->CommandLog();
+    for (std::size_t i = before; i < log.size(); ++i)
+        EXPECT_NE(log[i].rfind("!RZSR", 0), 0u) << log[i];
+    EXPECT_EQ(Verdict(Id::Mode), QStringLiteral("не записано: поле «mode» — содержит перевод строки"));
+    const QString result = window_->resultLabel->text();
+    EXPECT_TRUE(result.startsWith(QStringLiteral("Записано и подтверждено чтением групп: 1 из 2. Группа «Режим "
+                                                 "работы» не записана: поле «mode» — содержит перевод строки.")))
+        << result.toStdString();
 }
 
 TEST_F(SettingsBackupTest, TheServiceMenuOpensTheWindow)

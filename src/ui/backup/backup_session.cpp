@@ -6,6 +6,7 @@
 
 #include "protocol/bytes.h"
 #include "protocol/clock.h"
+#include "protocol/field_rules.h"
 #include "protocol/sensor_unit.h"
 #include "ui/main/rzk_link.h"
 
@@ -49,11 +50,38 @@ QString OutcomeText(const GroupWriteResult& result)
     case O::ReadBackFailed:
         return QStringLiteral("не удалось прочитать обратно: запись не подтверждена");
     case O::NotWritable:
-        return QStringLiteral("не записано: ") + QString::fromStdString(result.problem);
+        return QStringLiteral("не записано: ") + RefusalText(result.field, result.problem);
     case O::Cancelled:
         return QStringLiteral("не записано: отменено");
     }
     return {};
+}
+
+GroupWritePlan PlanGroupWrite(const SettingsGroup& group)
+{
+    GroupWritePlan plan;
+    if (group.state == GroupState::Read) {
+        for (const auto& f : group.fields) {
+            std::string problem = FieldWriteProblem(group.id, f.name, f.value);
+            if (!problem.empty()) {
+                plan.field = f.name;
+                plan.problem = std::move(problem);
+                return plan;
+            }
+        }
+    }
+    plan.commands = GroupWriteCommands(group, &plan.problem);
+    if (plan.commands.empty() && plan.problem.empty())
+        plan.problem = "в группе нет значений для записи";
+    return plan;
+}
+
+QString RefusalText(const std::string& field, const std::string& problem)
+{
+    const QString why = QString::fromStdString(problem);
+    if (field.empty())
+        return why;
+    return QStringLiteral("поле «%1» — %2").arg(QString::fromStdString(field), why);
 }
 
 TBackupSession::TBackupSession(RzkLink& link, QObject* parent) : QObject(parent), link_(link)
@@ -191,7 +219,14 @@ void TBackupSession::StartGroup()
         GroupWriteResult result;
         result.id = id;
         result.outcome = GroupWriteResult::Outcome::Written;  // until something says otherwise
-        commands_ = GroupWriteCommands(saved_.Group(id), &result.problem);
+        // A group the field rules refuse is reported, nothing of it sent,
+        // and the groups after it go on.
+        GroupWritePlan plan = PlanGroupWrite(saved_.Group(id));
+        commands_ = std::move(plan.commands);
+        if (commands_.empty()) {
+            result.field = std::move(plan.field);
+            result.problem = std::move(plan.problem);
+        }
         results_.push_back(result);
         if (commands_.empty()) {
             results_.back().outcome = GroupWriteResult::Outcome::NotWritable;

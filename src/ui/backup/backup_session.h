@@ -39,6 +39,7 @@ struct GroupWriteResult {
     SettingsGroupId id = SettingsGroupId::Mode;
     Outcome outcome = Outcome::Cancelled;
     std::string answer;                        // Refused: the device's answer (wire bytes)
+    std::string field;                         // NotWritable: the field refused (empty: the group as a whole)
     std::string problem;                       // NotWritable: why (UTF-8)
     std::vector<FieldDifference> differences;  // Mismatch: saved value, then the device's
     SettingsGroup readBack;                    // the group as read after the write
@@ -46,6 +47,19 @@ struct GroupWriteResult {
 
 // "записано и прочитано обратно без расхождений", "отказ устройства", ... (UTF-8).
 QString OutcomeText(const GroupWriteResult& result);
+
+// What writing a saved group takes: its commands, or, when there are none,
+// why it cannot be written. Every value is checked against the field rules
+// first, so a refused value names its field; nothing of a refused group is
+// sent.
+struct GroupWritePlan {
+    std::vector<std::string> commands;
+    std::string field;    // the first field whose value the rules refuse (empty: the group as a whole)
+    std::string problem;  // why (UTF-8), when there are no commands
+};
+GroupWritePlan PlanGroupWrite(const SettingsGroup& group);
+// Why a group is not written, "поле «mode» — содержит перевод строки" (UTF-8).
+QString RefusalText(const std::string& field, const std::string& problem);
 
 class TBackupSession : public QObject {
     Q_OBJECT

@@ -1,7 +1,6 @@
 #include "ui/backup/backup_window.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -14,6 +13,8 @@
 
 #include "protocol/settings_backup.h"
 #include "ui/backup/backup_session.h"
+#include "ui/backup/backup_tree.h"
+#include "ui/backup/settings_file_open.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/geometry.h"
 #include "ui/main/main_window.h"
@@ -28,41 +29,21 @@ constexpr int kWidth = 780;
 constexpr int kHeight = 560;
 const QString kFilter = QStringLiteral("Настройки РЗК (*.rzk);;Все файлы (*)");
 
-enum Column { kName = 0, kFileValue, kDeviceValue, kVerdict };
-
 QString Utf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString StateText(const SettingsGroup& group)
-{
-    QString text = Utf8(GroupStateTitle(group.state));
-    if (!group.answer.empty())
-        text += QStringLiteral(" (") + FromWire(group.answer) + QStringLiteral(")");
-    return text;
-}
+// A header value of the file in the file's line (a date, a version) is
+// cut to this many characters.
+constexpr int kHeaderValueChars = 60;
 
-// A field's row title: its name, with the row number for repeated names.
-QString FieldTitle(const std::string& name, int occurrence, bool repeated)
-{
-    QString title = QString::fromStdString(name);
-    if (repeated)
-        title += QStringLiteral(" ") + QString::number(occurrence);
-    return title;
-}
+// A message that quotes a file is cut to this many characters.
+constexpr int kMessageChars = 400;
 
-// A group's row in bold; a field's row in plain weight, so its whole value fits.
-void MarkDifferent(QTreeWidgetItem* item)
+QString Cut(const QString& text, int limit)
 {
-    const bool bold = item->parent() == nullptr;
-    for (int c = 0; c < 4; ++c) {
-        item->setForeground(c, QColor(192, 0, 0));
-        item->setBackground(c, QColor(255, 236, 236));
-        QFont font = item->font(c);
-        font.setBold(bold);
-        item->setFont(c, font);
-    }
+    return text.size() <= limit ? text : text.left(limit) + QChar(0x2026);
 }
 
 }  // namespace
@@ -98,7 +79,7 @@ TBackupWindow::TBackupWindow(RzkLink& link, QWidget* parent) : QDialog(parent), 
 
     groupTree = new QTreeWidget(this);
     groupTree->setObjectName(QStringLiteral("groupTree"));
-    groupTree->setGeometry(8, 98, kWidth - 16, kHeight - 98 - 40);
+    groupTree->setGeometry(8, 98, kWidth - 16, kHeight - 98 - 58);
     groupTree->setColumnCount(4);
     groupTree->setHeaderLabels({QStringLiteral("Группа / поле"), QStringLiteral("В файле"),
                                 QStringLiteral("В устройстве"), QStringLiteral("Итог")});
@@ -109,8 +90,11 @@ TBackupWindow::TBackupWindow(RzkLink& link, QWidget* parent) : QDialog(parent), 
     groupTree->setUniformRowHeights(true);
     groupTree->setTextElideMode(Qt::ElideMiddle);
 
-    resultLabel = Label(this, "resultLabel", QString(), QRect(8, kHeight - 34, kWidth - 16, 26));
+    resultLabel = Label(this, "resultLabel", QString(), QRect(8, kHeight - 52, kWidth - 16, 44));
     resultLabel->setWordWrap(true);
+    // File names, a file's header and the file's own words are shown as they are.
+    for (QLabel* label : {fileLabel, progressLabel, resultLabel})
+        label->setTextFormat(Qt::PlainText);
 
     session_ = new TBackupSession(link_, this);
     connect(session_, &TBackupSession::Progress, this, &TBackupWindow::OnProgress);
@@ -153,6 +137,7 @@ void TBackupWindow::FollowState()
 void TBackupWindow::SetResult(const QString& text, bool error)
 {
     resultLabel->setText(text);
+    resultLabel->setToolTip(PlainToolTip(text));
     QPalette palette = resultLabel->palette();
     palette.setColor(QPalette::WindowText, error ? QColor(255, 0, 0) : QColor(0, 0, 255));
     resultLabel->setPalette(palette);
@@ -162,15 +147,16 @@ void TBackupWindow::ShowFileLabel()
 {
     if (!file_) {
         fileLabel->setText(QStringLiteral("Файл не открыт"));
+        fileLabel->setToolTip(QString());
         return;
     }
     QString text = QStringLiteral("Файл: ") + QFileInfo(filePath_).fileName();
     if (!file_->saved.empty())
-        text += QStringLiteral(", сохранён ") + Utf8(file_->saved);
+        text += QStringLiteral(", сохранён ") + Cut(Utf8(file_->saved), kHeaderValueChars);
     if (!file_->device.empty())
-        text += QStringLiteral(", устройство ") + FromWire(file_->device);
+        text += QStringLiteral(", устройство ") + ShownWire(file_->device, kHeaderValueChars);
     fileLabel->setText(text);
-    fileLabel->setToolTip(filePath_);
+    fileLabel->setToolTip(PlainToolTip(filePath_));
 }
 
 std::vector<SettingsGroupId> TBackupWindow::TickedGroups() const
@@ -200,98 +186,13 @@ QTreeWidgetItem* TBackupWindow::GroupItem(SettingsGroupId id) const
 
 void TBackupWindow::ShowGroups()
 {
-    const std::vector<SettingsGroupId> ticked = TickedGroups();
-    const std::vector<GroupWriteResult>& results = results_;
+    BackupTreeContent content;
+    content.file = file_ ? &*file_ : nullptr;
+    content.device = device_ ? &*device_ : nullptr;
+    content.results = &results_;
+    content.ticked = TickedGroups();
     filling_ = true;
-    groupTree->clear();
-    for (const SettingsGroupId id : AllSettingsGroups()) {
-        const SettingsGroup* saved = file_ ? &file_->Group(id) : nullptr;
-        const SettingsGroup* device = device_ ? &device_->Group(id) : nullptr;
-        const GroupWriteResult* result = nullptr;
-        for (const auto& r : results)
-            if (r.id == id)
-                result = &r;
-
-        auto* item = new QTreeWidgetItem(groupTree);
-        item->setText(kName, Utf8(SettingsGroupTitle(id)));
-        item->setToolTip(kName, QStringLiteral("[") + Utf8(SettingsGroupSection(id)) + QStringLiteral("]"));
-        if (saved)
-            item->setText(kFileValue, StateText(*saved));
-        if (device)
-            item->setText(kDeviceValue, StateText(*device));
-        // Only a group the file holds can be ticked for writing.
-        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
-        if (saved && saved->state == GroupState::Read) {
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            const bool on = std::find(ticked.begin(), ticked.end(), id) != ticked.end();
-            item->setCheckState(kName, on ? Qt::Checked : Qt::Unchecked);
-        }
-
-        // The fields of both sides, the saved order first.
-        std::vector<FieldDifference> differences;
-        const bool compared = saved && device && saved->state == GroupState::Read && device->state == GroupState::Read;
-        if (compared)
-            differences = CompareGroups(*saved, *device);
-        const SettingsGroup empty;
-        const SettingsGroup& a = saved && saved->state == GroupState::Read ? *saved : empty;
-        const SettingsGroup& b = device && device->state == GroupState::Read ? *device : empty;
-        // Rows: every field of the file (equal ones included), then those
-        // only the device has.
-        std::vector<FieldDifference> rows;
-        for (const auto& f : CompareGroups(a, SettingsGroup{})) {
-            const std::string* other = b.Field(f.name, f.occurrence);
-            rows.push_back({f.name, f.occurrence, f.first, other ? std::optional<std::string>(*other) : std::nullopt});
-        }
-        for (const auto& d : CompareGroups(a, b))
-            if (!d.first)
-                rows.push_back(d);
-        const auto& kinds = SettingsGroupFields(id);
-        for (const auto& row : rows) {
-            const bool repeated = std::any_of(kinds.begin(), kinds.end(), [&](const SettingsFieldSpec& k) {
-                return k.name == row.name && k.maxCount > 1;
-            });
-            auto* child = new QTreeWidgetItem(item);
-            child->setText(kName, FieldTitle(row.name, row.occurrence, repeated));
-            if (row.first)
-                child->setText(kFileValue, FromWire(*row.first));
-            if (row.second)
-                child->setText(kDeviceValue, FromWire(*row.second));
-            const bool differs = compared && std::any_of(differences.begin(), differences.end(), [&](const auto& d) {
-                                     return d.name == row.name && d.occurrence == row.occurrence;
-                                 });
-            if (differs) {
-                child->setText(kVerdict, QStringLiteral("отличается"));
-                MarkDifferent(child);
-            }
-            for (int c = kFileValue; c <= kDeviceValue; ++c)
-                child->setToolTip(c, child->text(c));
-        }
-
-        QString verdict;
-        if (result) {
-            verdict = OutcomeText(*result);
-            if (result->outcome != GroupWriteResult::Outcome::Written)
-                MarkDifferent(item);
-            if (result->outcome != GroupWriteResult::Outcome::Written &&
-                result->outcome != GroupWriteResult::Outcome::Cancelled)
-                item->setExpanded(true);
-        } else if (compared) {
-            verdict = differences.empty() ? QStringLiteral("совпадает")
-                                          : QStringLiteral("отличается, полей: %1").arg(differences.size());
-            if (!differences.empty())
-                MarkDifferent(item);
-        } else if (saved && device) {
-            // One side holds no values: nothing to compare, said with its reason.
-            const SettingsGroup& missing = saved->state != GroupState::Read ? *saved : *device;
-            verdict = verdict = QStringLiteral("не сравнить: ") + Utf8(GroupStateTitle(missing.state));
-            for (int c = 0; c < 4; ++c)
-                item->setForeground(c, QColor(176, 96, 0));
-        }
-        item->setText(kVerdict, verdict);
-        item->setToolTip(kVerdict, verdict);
-        if (compared && !differences.empty())
-            item->setExpanded(true);
-    }
+    FillBackupTree(*groupTree, content);
     filling_ = false;
     FollowState();
 }
@@ -325,20 +226,22 @@ void TBackupWindow::OpenClick()
 
 bool TBackupWindow::OpenFile(const QString& path)
 {
-    QFile file(path);
-    QString error;
+    // Only a regular file of a settings file's size is read: a pipe, a device
+    // or a huge file is refused before reading.
+    const SettingsFileBytes read = ReadSettingsFileBytes(path);
+    QString error = read.error;
     std::optional<SettingsSnapshot> loaded;
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Не удалось открыть файл %1: %2").arg(QFileInfo(path).fileName(), file.errorString());
-    } else {
-        const QByteArray bytes = file.readAll();
-        const SettingsFileResult result = ParseSettingsFile(
-            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), Windows1251Charset());
+    if (error.isEmpty()) {
+        const SettingsFileResult result =
+            ParseSettingsFile(std::string_view(read.bytes.constData(), static_cast<std::size_t>(read.bytes.size())),
+                              Windows1251Charset());
         if (result.snapshot)
             loaded = result.snapshot;
         else
-            error = QStringLiteral("Файл %1 не прочитан. ").arg(QFileInfo(path).fileName()) +
-                    QString::fromStdString(result.error);
+            // The reason may quote the file: a line of any length.
+            error = Cut(QStringLiteral("Файл %1 не прочитан. ").arg(QFileInfo(path).fileName()) +
+                            QString::fromStdString(result.error),
+                        kMessageChars);
     }
     // A file that cannot be used leaves nothing to write from.
     file_ = loaded;
@@ -373,6 +276,31 @@ void TBackupWindow::WriteClick()
     const std::vector<SettingsGroupId> groups = TickedGroups();
     if (session_->Running() || !file_ || groups.empty())
         return;
+    // The write changes the device at once: the engineer sees which groups
+    // go and confirms once. A group whose values the field rules refuse is
+    // named apart: the write leaves it out.
+    QStringList going;
+    QStringList refused;
+    for (const SettingsGroupId id : groups) {
+        const GroupWritePlan plan = PlanGroupWrite(file_->Group(id));
+        if (plan.commands.empty())
+            refused << QStringLiteral("    «%1»: %2")
+                           .arg(Utf8(SettingsGroupTitle(id)), RefusalText(plan.field, plan.problem));
+        else
+            going << QStringLiteral("    ") + Utf8(SettingsGroupTitle(id));
+    }
+    if (!going.isEmpty()) {
+        QString question = QStringLiteral("Записать в РЗК группы настроек из файла %1?\n\n%2")
+                               .arg(Cut(QFileInfo(filePath_).fileName(), kMessageChars), going.join(QLatin1Char('\n')));
+        if (!refused.isEmpty())
+            question += QStringLiteral("\n\nНе будут записаны (значения не проходят проверку):\n") +
+                        refused.join(QLatin1Char('\n'));
+        question += QStringLiteral("\n\nКаждая группа после записи будет прочитана обратно и сверена с файлом.");
+        if (!Alerts::Question(question, this)) {
+            SetResult(QStringLiteral("Запись отменена: в РЗК ничего не отправлено."), false);
+            return;
+        }
+    }
     job_ = Job::Write;
     SetResult(QStringLiteral("Запись отмеченных групп..."), false);
     if (!session_->StartWrite(*file_, groups))
@@ -514,6 +442,11 @@ void TBackupWindow::FinishWrite()
     QString text = QStringLiteral("Записано и подтверждено чтением групп: %1 из %2.")
                        .arg(written)
                        .arg(static_cast<int>(results.size()));
+    // A group refused before sending, with its field and the reason.
+    for (const auto& r : results)
+        if (r.outcome == GroupWriteResult::Outcome::NotWritable)
+            text += QStringLiteral(" Группа «%1» не записана: %2.")
+                        .arg(Utf8(SettingsGroupTitle(r.id)), RefusalText(r.field, r.problem));
     if (!session_->StopReason().isEmpty())
         text += QStringLiteral(" Запись прервана: ") + session_->StopReason() + '.';
     else if (session_->Cancelled())

@@ -12,6 +12,7 @@ namespace rzk {
 enum class AlertKind {
     InputError,   // a window refuses the user's input: error beep + message box
     Application,  // an exception reached the application: the standard error box
+    Question,     // the user confirms an action: a box with "Да" and "Нет"
 };
 
 // One thing the program found out about an error: a text, shown as plain
@@ -35,6 +36,13 @@ class AlertSink {
 public:
     virtual ~AlertSink() = default;
     virtual void Show(const Alert& alert, QWidget* parent) = 0;
+    // A question: true when the user answered yes. A sink that only shows
+    // answers no.
+    virtual bool Ask(const Alert& alert, QWidget* parent)
+    {
+        Show(alert, parent);
+        return false;
+    }
 };
 
 class Alerts {
@@ -45,6 +53,9 @@ public:
     static void ApplicationError(const QString& text, QWidget* parent = nullptr);
     // The same with details below the message (the text stays as it is).
     static void ApplicationError(const QString& text, const QList<AlertNote>& details, QWidget* parent);
+    // A yes/no question (plain text) before an action the user cannot take
+    // back; true: yes. The box opens with "Нет" chosen.
+    static bool Question(const QString& text, QWidget* parent = nullptr);
     // The sink in force (nullptr = the real boxes).
     static void SetSink(AlertSink* sink);
     static AlertSink* Sink();
@@ -64,6 +75,9 @@ public:
     AlertRecorder();
     ~AlertRecorder() override;
     void Show(const Alert& alert, QWidget* parent) override;
+    // Records the question and gives the answer set (no until told).
+    bool Ask(const Alert& alert, QWidget* parent) override;
+    void SetAnswer(bool yes) { answer_ = yes; }
 
     const QList<Alert>& All() const { return alerts_; }
     QStringList Texts() const;
@@ -76,6 +90,7 @@ public:
 private:
     AlertSink* previous_;
     QList<Alert> alerts_;
+    bool answer_ = false;
 };
 
 }  // namespace rzk
