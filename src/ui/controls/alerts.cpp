@@ -60,6 +60,23 @@ void ShowReal(const Alert& alert, QWidget* parent)
     box.exec();
 }
 
+bool AskReal(const Alert& alert, QWidget* parent)
+{
+    // Without a screen nobody can answer: the question is said on standard
+    // error and answered "Нет", which leaves everything as it is.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") ||
+        !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "%s\n", alert.text.toUtf8().constData());
+        return false;
+    }
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), alert.text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setObjectName(QStringLiteral("questionBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void Dispatch(AlertKind kind, const QString& text, QWidget* parent, const QString& details = QString())
 {
     const Alert alert{kind, text, details};
@@ -85,6 +102,12 @@ void Alerts::ApplicationError(const QString& text, const QString& details, QWidg
     Dispatch(AlertKind::Application, text, parent, details);
 }
 
+bool Alerts::Question(const QString& text, QWidget* parent)
+{
+    const Alert alert{AlertKind::Question, text};
+    return g_sink ? g_sink->Ask(alert, parent) : AskReal(alert, parent);
+}
+
 void Alerts::SetSink(AlertSink* sink)
 {
     g_sink = sink;
@@ -108,6 +131,12 @@ AlertRecorder::~AlertRecorder()
 void AlertRecorder::Show(const Alert& alert, QWidget*)
 {
     alerts_.append(alert);
+}
+
+bool AlertRecorder::Ask(const Alert& alert, QWidget*)
+{
+    alerts_.append(alert);
+    return answer_;
 }
 
 QStringList AlertRecorder::Texts() const

@@ -12,6 +12,7 @@ namespace rzk {
 enum class AlertKind {
     InputError,   // a window refuses the user's input: error beep + message box
     Application,  // an exception reached the application: the standard error box
+    Question,     // a question the user answers "Да" or "Нет"
 };
 
 struct Alert {
@@ -27,6 +28,12 @@ class AlertSink {
 public:
     virtual ~AlertSink() = default;
     virtual void Show(const Alert& alert, QWidget* parent) = 0;
+    // A question: true for "Да". A sink that keeps no answers says "Нет".
+    virtual bool Ask(const Alert& alert, QWidget* parent)
+    {
+        Show(alert, parent);
+        return false;
+    }
 };
 
 class Alerts {
@@ -37,6 +44,9 @@ public:
     static void ApplicationError(const QString& text, QWidget* parent = nullptr);
     // The same with details below the message (the text stays as it is).
     static void ApplicationError(const QString& text, const QString& details, QWidget* parent);
+    // A modal box with the question and the buttons "Да" and "Нет" ("Нет"
+    // the default): true when the user says "Да".
+    static bool Question(const QString& text, QWidget* parent = nullptr);
     // The sink in force (nullptr = the real boxes).
     static void SetSink(AlertSink* sink);
     static AlertSink* Sink();
@@ -52,6 +62,10 @@ public:
     AlertRecorder();
     ~AlertRecorder() override;
     void Show(const Alert& alert, QWidget* parent) override;
+    // Questions are recorded like the rest and answered with the answer set
+    // here ("Нет" unless set).
+    bool Ask(const Alert& alert, QWidget* parent) override;
+    void SetAnswer(bool yes) { answer_ = yes; }
 
     const QList<Alert>& All() const { return alerts_; }
     QStringList Texts() const;
@@ -62,6 +76,7 @@ public:
 private:
     AlertSink* previous_;
     QList<Alert> alerts_;
+    bool answer_ = false;
 };
 
 }  // namespace rzk
