@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 
+#include <unistd.h>
+
 #include "program_fixture.h"
 #include "scratch_settings.h"
 #include "ui/controls/program_settings.h"
@@ -169,11 +171,12 @@ TEST_F(RecordE2E, AReopenedPortContinuesTheRecordAndAnotherDeviceIsAskedAbout)
     auto* note = FindIn<QPlainTextEdit>(window_, "recordNote");
     note->setPlainText(QStringLiteral("Насос 2 не подключён"));
     const auto reopen = [&] {
-        const int reads = CommandCount("!#MRN000u1");
+        const int reads = CommandCount("!RZSc");
         Click("sButton1");  // "Пуск" again: the port closes and opens
         ASSERT_TRUE(QTest::qWaitFor([&] { return sim_->Connected(); }, 3000));
         sim_->SendProbe();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return CommandCount("!#MRN000u1") > reads; }, 8000)) << Commands();
+        // The initial reads again, the attached-device table the last of them.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return CommandCount("!RZSc") > reads; }, 8000)) << Commands();
         ASSERT_TRUE(WaitUntilIdle());
         QTest::qWait(20);
     };
@@ -220,8 +223,13 @@ TEST_F(RecordE2E, SavingOverAnExistingReportAsksAboutTheNameWithItsExtension)
         EXPECT_TRUE(alerts_.Last().contains(QStringLiteral("report") + QString::fromLatin1(suffix)));
         EXPECT_EQ(ReadAll(path), QStringLiteral("old report")) << button;
 
+        // Replaced by a new file renamed in its place, never rewritten where
+        // it lies: a second name of the old file keeps the old report.
+        const QString second = dir_.filePath(QStringLiteral("second name") + QString::fromLatin1(suffix));
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
         alerts_.SetAnswer(true);
         FindIn<QPushButton>(window_, button)->click();
+        EXPECT_EQ(ReadAll(second), QStringLiteral("old report")) << button;
         QFile saved(path);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_TRUE(saved.read(5).startsWith(suffix == std::string(".html") ? "<!DOC" : "%PDF-")) << button;
