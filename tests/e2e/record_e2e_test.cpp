@@ -202,6 +202,30 @@ TEST_F(RecordE2E, AReopenedPortContinuesTheRecordAndAnotherDeviceIsAskedAbout)
     EXPECT_EQ(note->toPlainText(), QStringLiteral("Насос 2 не подключён"));
 }
 
+TEST_F(RecordE2E, ANewRecordIsStartedOnlyWhenTheUserSaysSo)
+{
+    Connect();
+    const SessionRecord& record = keeper_->Record();
+    Click("sButton5");
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_FALSE(record.writes.empty());
+    auto* note = FindIn<QPlainTextEdit>(window_, "recordNote");
+    note->setPlainText(QStringLiteral("Датчик уровня заменён"));
+    auto* fresh = FindIn<QPushButton>(window_, "recordNew");
+
+    fresh->click();  // "Нет"
+    EXPECT_EQ(alerts_.All().size(), 1);
+    EXPECT_FALSE(record.writes.empty());
+    EXPECT_EQ(note->toPlainText(), QStringLiteral("Датчик уровня заменён"));
+
+    alerts_.SetAnswer(true);
+    fresh->click();
+    EXPECT_TRUE(record.started);  // the port is open: the new record runs from now
+    EXPECT_TRUE(record.writes.empty());
+    EXPECT_TRUE(note->toPlainText().isEmpty());
+    EXPECT_TRUE(record.note.empty());
+}
+
 TEST_F(RecordE2E, SavingOverAnExistingReportAsksAboutTheNameWithItsExtension)
 {
     keeper_->Recorder().Start("/dev/ttyUSB0");
