@@ -176,25 +176,28 @@ std::vector<FoundField> BlockFields(SettingsGroupId id, std::string_view command
 }
 
 // The secrets of an FTP block as the device reads it: the password's value
-// and the password parts of the profile's value.
+// and the password parts of the profile's value. Any other value is read
+// for password parts too: a value that holds a tag of a later field (the
+// profile holding "<user>") gives that field a piece of it.
 ByteSpans FtpSecrets(std::string_view command, const std::vector<FoundField>& fields)
 {
     ByteSpans secrets;
     for (const FoundField& f : fields) {
         if (f.name == "pass") {
             secrets.emplace_back(f.from, f.to);
-        } else if (f.name == "profile") {
-            for (const auto& [a, b] : ProfileSecrets(command.substr(f.from, f.to - f.from)))
-                secrets.emplace_back(f.from + a, f.from + b);
+            continue;
         }
+        for (const auto& [a, b] : ProfileSecrets(command.substr(f.from, f.to - f.from)))
+            secrets.emplace_back(f.from + a, f.from + b);
     }
     return secrets;
 }
 
 // The secrets inside the value of an FTP field read from the device: the
-// whole of the password, the password parts of the profile, and what the
-// device's parser would take as the password or the profile when the value
-// holds their tag (the rest of the value, which ends at a CR).
+// whole of the password, the password parts of any value (the profile's
+// above all), and what the device's parser would take as the password or the
+// profile when the value holds their tag (the rest of the value, which ends
+// at a CR).
 ByteSpans FtpValueSecrets(std::string_view name, std::string_view value)
 {
     ByteSpans secrets;
@@ -206,12 +209,10 @@ ByteSpans FtpValueSecrets(std::string_view name, std::string_view value)
         for (const auto& [a, b] : ProfileSecrets(value.substr(from)))
             secrets.emplace_back(from + a, from + b);
     };
-    for (const std::string_view field : {std::string_view("pass"), std::string_view("profile")}) {
-        if (name == field)
-            add(field, 0);
+    add(name == "pass" ? "pass" : "profile", 0);
+    for (const std::string_view field : {std::string_view("pass"), std::string_view("profile")})
         if (const long long at = FindTag(value, field); at > 0)
             add(field, static_cast<std::size_t>(at - 1) + Tag(field).size());
-    }
     return secrets;
 }
 

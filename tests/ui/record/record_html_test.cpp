@@ -149,6 +149,8 @@ TEST(RecordHtmlTest, NoPasswordIsPrintedWhateverTheTextsHold)
          {"Pr0f", "Semi"}, "username=gdata"},
         {"what the device reads as the profile inside the folder", "eng", "p", "access_point=a",
          "f<profile>password=Inn3r", {"Inn3r"}, "&lt;folder&gt;f&lt;profile&gt;password="},
+        {"a profile giving a piece of itself to the user name", "eng", "p", "<user>u;password=Sl1ce",
+         "f<profile>x", {"Sl1ce"}, "u;password="},
     };
     for (const Case& c : cases) {
         FtpTexts texts;
