@@ -3,13 +3,17 @@
 // window's checks and the settings before and after end up in the report,
 // saved as HTML and as PDF.
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
 
+#include <unistd.h>
+
 #include "program_fixture.h"
 #include "scratch_settings.h"
 #include "ui/controls/program_settings.h"
+#include "ui/controls/save_file.h"
 #include "ui/record/record_keeper.h"
 #include "ui/record/record_window.h"
 #include "ui/settings/rzk65/test_window.h"
@@ -153,6 +157,111 @@ TEST_F(RecordE2E, WithTheOptionOffPuskStartsNoRecordAndTheChoiceIsRemembered)
     // A new program run finds the option as it was left.
     TRecordKeeper other(form_->Link());
     EXPECT_FALSE(other.RecordOnStart());
+}
+
+TEST_F(RecordE2E, AReopenedPortContinuesTheRecordAndAnotherDeviceIsAskedAbout)
+{
+    const char modeBefore = sim_->State().mode;
+    Connect();
+    const SessionRecord& record = keeper_->Record();
+    Find<QComboBox>("sComboBox2")->setCurrentIndex(modeBefore == '1' ? 0 : 1);
+    Click("sButton5");
+    ASSERT_TRUE(WaitForLogLine(QStringLiteral("Режим работы установлен"), kGreen)) << Commands() << LogText();
+    ASSERT_TRUE(WaitUntilIdle());
+    auto* note = FindIn<QPlainTextEdit>(window_, "recordNote");
+    note->setPlainText(QStringLiteral("Насос 2 не подключён"));
+    const auto reopen = [&] {
+        const int reads = CommandCount("!RZSc");
+        Click("sButton1");  // "Пуск" again: the port closes and opens
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sim_->Connected(); }, 3000));
+        sim_->SendProbe();
+        // The initial reads again, the attached-device table the last of them.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return CommandCount("!RZSc") > reads; }, 8000)) << Commands();
+        ASSERT_TRUE(WaitUntilIdle());
+        QTest::qWait(20);
+    };
+
+    // The same device: the record goes on, the break marked, nothing asked.
+    reopen();
+    ASSERT_EQ(record.writes.size(), 1u);
+    EXPECT_EQ(record.writes[0].outcome, WriteOutcome::Confirmed);
+    EXPECT_EQ(note->toPlainText(), QStringLiteral("Насос 2 не подключён"));
+    EXPECT_EQ(record.note, "Насос 2 не подключён");
+    ASSERT_EQ(record.links.size(), 2u);
+    EXPECT_EQ(record.links[1].kind, LinkEventKind::Restored);
+    ASSERT_TRUE(record.initial.Group(SettingsGroupId::Mode).Field("mode"));
+    EXPECT_EQ(*record.initial.Group(SettingsGroupId::Mode).Field("mode"), std::string(1, modeBefore));
+    EXPECT_TRUE(alerts_.All().isEmpty()) << alerts_.Last().toStdString();
+
+    // Other numbers on the port: asked, and "Нет" keeps the record.
+    sim_->Update([](sim::DeviceState& s) { s.phones[0] = "8111111111111"; });
+    reopen();
+    ASSERT_EQ(alerts_.All().size(), 1);
+    EXPECT_EQ(alerts_.All()[0].kind, AlertKind::Question);
+    EXPECT_EQ(record.writes.size(), 1u);
+    EXPECT_EQ(note->toPlainText(), QStringLiteral("Насос 2 не подключён"));
+}
+
+TEST_F(RecordE2E, ANewRecordIsStartedOnlyWhenTheUserSaysSo)
+{
+    Connect();
+    const SessionRecord& record = keeper_->Record();
+    Click("sButton5");
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_FALSE(record.writes.empty());
+    auto* note = FindIn<QPlainTextEdit>(window_, "recordNote");
+    note->setPlainText(QStringLiteral("Датчик уровня заменён"));
+    auto* fresh = FindIn<QPushButton>(window_, "recordNew");
+
+    fresh->click();  // "Нет"
+    EXPECT_EQ(alerts_.All().size(), 1);
+    EXPECT_FALSE(record.writes.empty());
+    EXPECT_EQ(note->toPlainText(), QStringLiteral("Датчик уровня заменён"));
+
+    alerts_.SetAnswer(true);
+    fresh->click();
+    EXPECT_TRUE(record.started);  // the port is open: the new record runs from now
+    EXPECT_TRUE(record.writes.empty());
+    EXPECT_TRUE(note->toPlainText().isEmpty());
+    EXPECT_TRUE(record.note.empty());
+}
+
+TEST_F(RecordE2E, SavingOverAnExistingReportAsksAboutTheNameWithItsExtension)
+{
+    keeper_->Recorder().Start("/dev/ttyUSB0");
+    window_->show();
+    for (const auto& [button, suffix] : {std::pair{"recordSaveHtml", ".html"}, std::pair{"recordSavePdf", ".pdf"}}) {
+        const QString path = dir_.filePath(QStringLiteral("report") + QString::fromLatin1(suffix));
+        {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old report");
+        }
+        SaveFileAnswer answer(dir_.filePath(QStringLiteral("report")));  // the extension left to the program
+        alerts_.Clear();
+        alerts_.SetAnswer(false);
+        FindIn<QPushButton>(window_, button)->click();
+        ASSERT_EQ(answer.Asked(), 1);
+        ASSERT_EQ(alerts_.All().size(), 1) << button;
+        EXPECT_EQ(alerts_.All()[0].kind, AlertKind::Question);
+        EXPECT_TRUE(alerts_.Last().contains(QStringLiteral("report") + QString::fromLatin1(suffix)));
+        EXPECT_EQ(ReadAll(path), QStringLiteral("old report")) << button;
+
+        // Replaced by a new file renamed in its place, never rewritten where
+        // it lies: a second name of the old file keeps the old report.
+        const QString second = dir_.filePath(QStringLiteral("second name") + QString::fromLatin1(suffix));
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
+        alerts_.SetAnswer(true);
+        FindIn<QPushButton>(window_, button)->click();
+        EXPECT_EQ(ReadAll(second), QStringLiteral("old report")) << button;
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.read(5).startsWith(suffix == std::string(".html") ? "<!DOC" : "%PDF-")) << button;
+    }
+    // Written through a file of its own and renamed: nothing else is left.
+    EXPECT_EQ(QDir(dir_.path()).entryList({QStringLiteral("report*")}),
+              QStringList({QStringLiteral("report.html"), QStringLiteral("report.pdf")}));
+    window_->close();
 }
 
 }  // namespace

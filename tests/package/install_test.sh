@@ -37,7 +37,7 @@ names=$(echo "$depends" | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/^ +| +$//g' | g
 if bad=$(echo "$names" | grep -E -- '-dev$|-dev-tools$|^(cmake|ninja-build|g\+\+|gcc|make|pkg-config|libgtest.*|libgmock.*)$'); then
   fail "build packages among the dependencies: $bad"
 fi
-for needed in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 qt6-qpa-plugins qt6-translations-l10n; do
+for needed in libc6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n; do
   echo "$names" | grep -qx "$needed" || fail "$needed is not a dependency"
 done
 

@@ -12,15 +12,18 @@ namespace {
 SaveFileAnswer* g_answer = nullptr;
 }  // namespace
 
-QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggestedName)
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggestedName, const QString& filter,
+                        bool dialogAsksReplace)
 {
     if (g_answer) {
         ++g_answer->asked_;
         g_answer->lastSuggestion_ = suggestedName;
         return g_answer->path_;
     }
-    return QFileDialog::getSaveFileName(parent, caption, QDir::home().filePath(suggestedName),
-                                        QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*)"));
+    return QFileDialog::getSaveFileName(
+        parent, caption, QDir::home().filePath(suggestedName),
+        filter.isEmpty() ? QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*)") : filter, nullptr,
+        dialogAsksReplace ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
 }
 
 bool SaveTextFile(const QString& path, const QString& text, QWidget* parent)

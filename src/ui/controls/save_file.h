@@ -10,8 +10,11 @@ namespace rzk {
 
 // Asks where to save: the file dialog, or the answer a test installed. An
 // empty result means the user cancelled. The suggested name is placed in the
-// user's home folder.
-QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggestedName);
+// user's home folder; the filter names the files offered (empty: text files).
+// With dialogAsksReplace false the dialog does not ask about an existing
+// file: the caller asks about the name it finally writes.
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggestedName,
+                        const QString& filter = QString(), bool dialogAsksReplace = true);
 
 // Writes the text in UTF-8, replacing the file. On failure the reason goes to
 // the application's error box (Alerts) and the result is false.
@@ -30,7 +33,7 @@ public:
     QString LastSuggestion() const { return lastSuggestion_; }
 
 private:
-    friend QString AskSaveFileName(QWidget*, const QString&, const QString&);
+    friend QString AskSaveFileName(QWidget*, const QString&, const QString&, const QString&, bool);
     QString path_;
     int asked_ = 0;
     QString lastSuggestion_;

@@ -1,10 +1,10 @@
 #include "ui/record/record_html.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPrinter>
+#include <QPdfWriter>
+#include <QSaveFile>
 #include <QTextDocument>
 #include <QTextOption>
 
@@ -12,18 +12,15 @@
 #include <map>
 #include <utility>
 
-#include "ui/main/wire_text.h"
 #include "ui/record/session_record.h"
 
 namespace rzk {
 
 namespace {
 
-const QString kHidden = QStringLiteral("••••••");
-
 QString Esc(const QString& text)
 {
-    return text.toHtmlEscaped();
+    return PlainHtml(text);
 }
 
 QString Utf8(const std::string& text)
@@ -64,37 +61,6 @@ QString OffsetText(long long seconds)
     return sign + QStringLiteral("%1 с").arg(rest);
 }
 
-// A device text for the page: decoded, escaped, each CR a line break.
-QString WireHtml(std::string_view bytes)
-{
-    QString text = Esc(FromWire(bytes));
-    text.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
-    return text;
-}
-
-// The FTP password is not printed: the value behind "<pass>" is hidden.
-std::string HidePassword(std::string command)
-{
-    const std::string tag = "<pass>";
-    const std::size_t at = command.find(tag);
-    if (at == std::string::npos)
-        return command;
-    const std::size_t from = at + tag.size();
-    std::size_t to = command.find_first_of("\r<", from);
-    if (to == std::string::npos)
-        to = command.size();
-    if (to > from)
-        command.replace(from, to - from, "\x01");
-    return command;
-}
-
-QString CommandHtml(const std::string& command)
-{
-    QString html = WireHtml(HidePassword(command));
-    html.replace(QChar(1), kHidden);
-    return html;
-}
-
 QString Section(const QString& title)
 {
     return QStringLiteral("<h2>%1</h2>\n").arg(Esc(title));
@@ -107,7 +73,7 @@ QString Note(const QString& text)
 
 // ---------------------------------------------------------------- header
 
-QString Header(const SessionRecord& record, const LocalTime& madeAt)
+QString Header(const SessionRecord& record, const LocalTime& madeAt, RecordCopy copy)
 {
     QString html = QStringLiteral("<h1>Протокол пусконаладки РЗК</h1>\n<table class=\"meta\" cellspacing=\"0\">\n");
     const auto row = [&html](const QString& name, const QString& value) {
@@ -119,7 +85,7 @@ QString Header(const SessionRecord& record, const LocalTime& madeAt)
     row(QStringLiteral("Порт"), Esc(Utf8(record.port)));
     row(QStringLiteral("Версия РЗК"), record.version.empty()
                                           ? QStringLiteral("<i>не прочитана</i>")
-                                          : QStringLiteral("<b>%1</b>").arg(WireHtml(record.version)));
+                                          : QStringLiteral("<b>%1</b>").arg(WireHtml(record.version, copy)));
     row(QStringLiteral("Программа"), QStringLiteral("ПрогРЗК 1.14"));
     return html + QStringLiteral("</table>\n");
 }
@@ -140,7 +106,7 @@ QString OutcomeHtml(const RecordedWrite& write)
     return QStringLiteral("<span class=\"warn\">нет ответа</span>");
 }
 
-QString Writes(const SessionRecord& record)
+QString Writes(const SessionRecord& record, RecordCopy copy)
 {
     QString html = Section(QStringLiteral("Записи в устройство"));
     if (record.writes.empty())
@@ -159,7 +125,7 @@ QString Writes(const SessionRecord& record)
             QStringLiteral(
                 "<tr><td>%1</td><td class=\"nowrap\">%2</td><td>%3</td><td class=\"code\">%4</td><td>%5</td></tr>\n")
                 .arg(++n)
-                .arg(TimeText(w.time), Esc(Utf8(w.what)), CommandHtml(w.command), OutcomeHtml(w));
+                .arg(TimeText(w.time), Esc(Utf8(w.what)), CommandHtml(w.command, copy), OutcomeHtml(w));
     }
     return html + QStringLiteral("</table>\n");
 }
@@ -190,15 +156,15 @@ QString FieldLabel(SettingsGroupId group, const std::string& name)
     return n;
 }
 
-QString ValueHtml(const std::string& name, const std::string* value)
+QString ValueHtml(SettingsGroupId group, const std::string& name, const std::string* value, RecordCopy copy)
 {
     if (!value)
         return QStringLiteral("<span class=\"muted\">—</span>");
-    if (name == "pass" && !value->empty())
-        return kHidden;
     if (value->empty())
         return QStringLiteral("<span class=\"muted\">(пусто)</span>");
-    return QStringLiteral("<span class=\"code\">%1</span>").arg(WireHtml(*value));
+    if (group == SettingsGroupId::Ftp && name == "pass")
+        return HiddenMark();
+    return QStringLiteral("<span class=\"code\">%1</span>").arg(FieldValueHtml(group, name, *value, copy));
 }
 
 // The fields of a group in both snapshots, by name and occurrence, in the
@@ -219,17 +185,17 @@ std::vector<std::pair<std::string, int>> FieldKeys(const SettingsGroup* a, const
     return keys;
 }
 
-QString StateHtml(const SettingsGroup* g)
+QString StateHtml(const SettingsGroup* g, RecordCopy copy)
 {
     if (!g)
         return QStringLiteral("<span class=\"muted\">не прочитано</span>");
     QString text = Esc(Utf8(std::string(GroupStateTitle(g->state))));
     if (!g->answer.empty())
-        text += QStringLiteral(" (<span class=\"code\">%1</span>)").arg(WireHtml(g->answer));
+        text += QStringLiteral(" (<span class=\"code\">%1</span>)").arg(WireHtml(g->answer, copy));
     return g->state == GroupState::Read ? text : QStringLiteral("<span class=\"warn\">%1</span>").arg(text);
 }
 
-QString Settings(const SessionRecord& record)
+QString Settings(const SessionRecord& record, RecordCopy copy)
 {
     QString html = Section(QStringLiteral("Настройки: как прочитаны впервые и в конце сеанса"));
     const SettingsSnapshot& first = record.initial;
@@ -245,7 +211,7 @@ QString Settings(const SessionRecord& record)
             continue;
         }
         rows += QStringLiteral("<tr class=\"group\"><td><b>%1</b></td><td>%2</td><td>%3</td></tr>\n")
-                    .arg(title, StateHtml(&a), StateHtml(b));
+                    .arg(title, StateHtml(&a, copy), StateHtml(b, copy));
         const bool compare = b && a.state == GroupState::Read && b->state == GroupState::Read;
         for (const auto& [name, occurrence] : FieldKeys(&a, b)) {
             const std::string* va = a.Field(name, occurrence);
@@ -256,7 +222,7 @@ QString Settings(const SessionRecord& record)
                 label += QStringLiteral(" (%1)").arg(occurrence);
             rows += QStringLiteral("<tr%1><td>%2</td><td>%3</td><td>%4</td></tr>\n")
                         .arg(changed ? QStringLiteral(" class=\"changed\"") : QString(), Esc(label),
-                             ValueHtml(name, va), ValueHtml(name, vb));
+                             ValueHtml(id, name, va, copy), ValueHtml(id, name, vb, copy));
         }
     }
     if (!last)
@@ -290,7 +256,7 @@ QString LampHtml(Lamp lamp)
     return QStringLiteral("<span class=\"muted\">нет данных</span>");
 }
 
-QString Checks(const SessionRecord& record)
+QString Checks(const SessionRecord& record, RecordCopy copy)
 {
     QString html = Section(QStringLiteral("Проверки в окне «Тест РЗК65»"));
     const StatusChecks& s = record.status;
@@ -304,7 +270,7 @@ QString Checks(const SessionRecord& record)
         row(QStringLiteral("Ответов о состоянии"),
             QStringLiteral("%1 (с %2 по %3)").arg(s.replies).arg(TimeText(s.first), TimeText(s.last)));
     if (!s.deviceClock.empty())
-        row(QStringLiteral("Часы РЗК (последний ответ)"), WireHtml(s.deviceClock));
+        row(QStringLiteral("Часы РЗК (последний ответ)"), WireHtml(s.deviceClock, copy));
     if (s.firstClockOffset) {
         QString text = QStringLiteral("%1 при первой проверке").arg(Esc(OffsetText(*s.firstClockOffset)));
         if (s.lastClockOffset && *s.lastClockOffset != *s.firstClockOffset)
@@ -329,7 +295,7 @@ QString Checks(const SessionRecord& record)
         for (int k = 0; k < 2; ++k) {
             const AnalogReading& a = sensor.analog[static_cast<std::size_t>(k)];
             QString value = a.value.empty() ? QStringLiteral("<span class=\"muted\">нет данных</span>")
-                                            : QStringLiteral("<b>%1</b>").arg(WireHtml(a.value));
+                                            : QStringLiteral("<b>%1</b>").arg(WireHtml(a.value, copy));
             if (!a.state.empty())
                 value += QStringLiteral(", ") + Esc(Utf8(a.state));
             row(QStringLiteral("Аналоговый канал %1").arg(k + 1), value);
@@ -355,6 +321,35 @@ QString Checks(const SessionRecord& record)
     return html + QStringLiteral("</table>\n");
 }
 
+// ---------------------------------------------------------------- breaks
+
+QString LinkEventText(const LinkEvent& event)
+{
+    switch (event.kind) {
+    case LinkEventKind::Closed:
+        return QStringLiteral("Связь прервана: порт закрыт");
+    case LinkEventKind::Lost:
+        return QStringLiteral("Связь прервана: связь с портом потеряна");
+    case LinkEventKind::Restored:
+        break;
+    }
+    return QStringLiteral("Связь восстановлена: порт %1 открыт").arg(Utf8(event.port));
+}
+
+// The breaks in the connection during the session, when there were any.
+QString Links(const SessionRecord& record)
+{
+    if (record.links.empty())
+        return QString();
+    QString html = Section(QStringLiteral("Перерывы связи"));
+    html += QStringLiteral("<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"4\">\n");
+    for (const LinkEvent& event : record.links)
+        html += QStringLiteral("<tr><td width=\"20%\" class=\"nowrap\">%1</td><td>%2</td></tr>\n")
+                    .arg(Esc(DateText(event.time) + QStringLiteral(", ") + TimeText(event.time)),
+                         Esc(LinkEventText(event)));
+    return html + QStringLiteral("</table>\n");
+}
+
 // ---------------------------------------------------------------- note
 
 QString EngineerNote(const SessionRecord& record)
@@ -364,7 +359,7 @@ QString EngineerNote(const SessionRecord& record)
     if (note.isEmpty())
         html += Note(QStringLiteral("Нет примечания."));
     else
-        html += QStringLiteral("<p>%1</p>\n").arg(Esc(note).replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+        html += QStringLiteral("<p>%1</p>\n").arg(PlainHtml(note, true));
     return html;
 }
 
@@ -388,41 +383,57 @@ tr.changed td { background-color: #fff1b8; font-weight: bold; }
 .muted { color: #666; }
 .nowrap { white-space: nowrap; }
 .small { font-size: 8pt; }
+.ctl { color: #b35c00; }
 p.sign { margin-top: 28px; }
 @page { size: A4; margin: 20mm; }
 )";
 
 }  // namespace
 
-QString RecordHtml(const SessionRecord& record, const LocalTime& madeAt)
+QString RecordHtml(const SessionRecord& record, const LocalTime& madeAt, RecordCopy copy)
 {
     QString html = QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
                                   "<title>Протокол пусконаладки РЗК, %1</title>\n<style>%2</style>\n</head>\n<body>\n")
                        .arg(DateText(record.startedAt), QString::fromUtf8(kStyle));
-    html += Header(record, madeAt);
+    html += Header(record, madeAt, copy);
+    html += Links(record);
     html += EngineerNote(record);
-    html += Writes(record);
-    html += Checks(record);
-    html += Settings(record);
+    html += Writes(record, copy);
+    html += Checks(record, copy);
+    html += Settings(record, copy);
     html += QStringLiteral("<p class=\"sign\">Инженер: ____________________ &nbsp; Подпись: ____________ &nbsp; "
                            "Дата: __________</p>\n");
     return html + QStringLiteral("</body>\n</html>\n");
 }
 
+namespace {
+
+QString CannotWrite(const QString& path)
+{
+    return QStringLiteral("Не удалось записать файл %1").arg(QFileInfo(path).fileName());
+}
+
+}  // namespace
+
 bool SaveRecordHtml(const QString& html, const QString& path, QString* error)
 {
-    QFile file(path);
+    QSaveFile file(path);
     const QByteArray bytes = html.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = QStringLiteral("Не удалось записать файл %1").arg(QFileInfo(path).fileName());
-        return false;
-    }
-    return true;
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (error)
+        *error = CannotWrite(path);
+    return false;
 }
 
 bool SaveRecordPdf(const QString& html, const QString& path, QString* error)
 {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = CannotWrite(path);
+        return false;
+    }
     QTextDocument document;
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(9.5);
@@ -431,23 +442,23 @@ bool SaveRecordPdf(const QString& html, const QString& path, QString* error)
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document.setDefaultTextOption(option);
     document.setHtml(html);
-
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    // The document keeps 2 cm free on every side itself and numbers the pages
-    // in the bottom margin: the printer adds none of its own.
-    printer.setPageLayout(
-        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-    printer.setDocName(QStringLiteral("Протокол пусконаладки РЗК"));
-    printer.setCreator(QStringLiteral("ПрогРЗК 1.14"));
-    document.print(&printer);
-    if (QFileInfo(path).size() <= 0) {
-        if (error)
-            *error = QStringLiteral("Не удалось записать файл %1").arg(QFileInfo(path).fileName());
-        return false;
-    }
-    return true;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        // The document keeps 2 cm free on every side itself and numbers the
+        // pages in the bottom margin: the writer adds none of its own.
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                         QPageLayout::Millimeter));
+        writer.setTitle(QStringLiteral("Протокол пусконаладки РЗК"));
+        writer.setCreator(QStringLiteral("ПрогРЗК 1.14"));
+        document.print(&writer);
+    }  // the writer finishes the file when it goes
+    if (file.error() == QFileDevice::NoError && file.size() > 0 && file.commit())
+        return true;
+    file.cancelWriting();
+    if (error)
+        *error = CannotWrite(path);
+    return false;
 }
 
 }  // namespace rzk

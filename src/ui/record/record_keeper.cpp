@@ -1,7 +1,10 @@
 #include "ui/record/record_keeper.h"
 
+#include <QTimer>
+
 #include "serial/bcport.h"
 #include "ui/backup/backup_session.h"
+#include "ui/controls/alerts.h"
 #include "ui/controls/program_settings.h"
 #include "ui/record/record_html.h"
 
@@ -10,6 +13,11 @@ namespace rzk {
 namespace {
 
 const char* const kRecordOnStartKey = "record/startOnOpen";
+
+bool IsOpen(LinkState state)
+{
+    return state != LinkState::Closed && state != LinkState::Lost;
+}
 
 }  // namespace
 
@@ -33,12 +41,17 @@ TRecordKeeper::TRecordKeeper(RzkLink& link, QObject* parent) : QObject(parent), 
         if (!recorder_.Started())
             return;
         recorder_.OnSent(wire);
+        if (candidate_)
+            candidate_->OnSent(wire);
         emit RecordChanged();
     });
     connect(&link, &RzkLink::ReplyReceived, this, [this](const std::string& frame) {
         if (!recorder_.Started())
             return;
         recorder_.OnReply(frame);
+        if (candidate_)
+            candidate_->OnReply(frame);
+        CheckDevice();
         emit RecordChanged();
     });
 }
@@ -51,15 +64,87 @@ void TRecordKeeper::SetRecordOnStart(bool on)
 
 void TRecordKeeper::OnStateChanged(LinkState state)
 {
-    const bool wasClosed = lastState_ == LinkState::Closed || lastState_ == LinkState::Lost;
-    const bool isOpen = state != LinkState::Closed && state != LinkState::Lost;
+    const bool wasOpen = IsOpen(lastState_);
+    const bool isOpen = IsOpen(state);
     lastState_ = state;
-    // "Пуск": the port has just opened. A record of an earlier session stays
-    // until then, so the report can be made after "Стоп".
-    if (wasClosed && isOpen && recordOnStart_) {
-        recorder_.Start(link_.BComPort1->Port());
-        emit RecordStarted();
+    if (wasOpen && !isOpen) {
+        // A record of the session stays after "Стоп", so the report can be
+        // made; the break is marked.
+        recorder_.OnLinkDown(state == LinkState::Lost);
+        candidate_.reset();
+        return;
     }
+    if (wasOpen || !isOpen)
+        return;
+    // The port has just opened: "Пуск", the reconnect button or the program
+    // itself after the adapter came back.
+    const std::string port = link_.BComPort1->Port();
+    if (recorder_.Started()) {
+        recorder_.OnLinkUp(port);
+        candidate_ = std::make_unique<SessionRecorder>();
+        candidate_->Start(port);
+    } else if (recordOnStart_) {
+        recorder_.Start(port);
+        emit RecordStarted(false);
+    }
+}
+
+void TRecordKeeper::CheckDevice()
+{
+    if (asking_)
+        return;
+    if (recorder_.OtherDevice() != OtherDeviceReason::None) {
+        // Asked once the reply's handling is over: no box is opened from
+        // inside it.
+        asking_ = true;
+        QTimer::singleShot(0, this, [this] { AskAboutOtherDevice(); });
+    } else if (candidate_ && !recorder_.CheckingDevice()) {
+        candidate_.reset();  // the same device: the record goes on
+    }
+}
+
+void TRecordKeeper::AskAboutOtherDevice()
+{
+    const QString why = recorder_.OtherDevice() == OtherDeviceReason::Version ? QStringLiteral("другая версия")
+                                                                              : QStringLiteral("другие номера телефонов");
+    const bool fresh = Alerts::Question(
+        QStringLiteral("РЗК на порту отличается от устройства протокола пусконаладки: %1.\n\n"
+                       "Начать новый протокол? Текущий протокол, если его не сохранили, будет потерян. "
+                       "«Нет» — продолжить текущий протокол.")
+            .arg(why));
+    asking_ = false;
+    if (!recorder_.Started())
+        return;
+    if (fresh) {
+        SessionRecorder next;
+        if (candidate_)
+            next = std::move(*candidate_);
+        else
+            next.Start(link_.BComPort1->Port());
+        Replace(std::move(next));
+    } else {
+        recorder_.AcceptDevice();
+        candidate_.reset();
+        emit RecordChanged();
+    }
+}
+
+void TRecordKeeper::Replace(SessionRecorder recorder)
+{
+    recorder_ = std::move(recorder);
+    candidate_.reset();
+    writesAtFinalRead_ = 0;
+    emit RecordStarted(true);
+    emit RecordChanged();
+}
+
+void TRecordKeeper::StartNewRecord()
+{
+    SessionRecorder next;
+    // With the port closed the next "Пуск" begins it (if the option wants).
+    if (link_.BComPort1->IsOpen())
+        next.Start(link_.BComPort1->Port());
+    Replace(std::move(next));
 }
 
 bool TRecordKeeper::CanReadFinalSettings() const
@@ -85,9 +170,9 @@ bool TRecordKeeper::FinalSettingsCurrent() const
     return recorder_.Record().final && recorder_.Record().writes.size() == writesAtFinalRead_;
 }
 
-QString TRecordKeeper::Html() const
+QString TRecordKeeper::Html(RecordCopy copy) const
 {
-    return RecordHtml(recorder_.Record(), Clock::Now());
+    return RecordHtml(recorder_.Record(), Clock::Now(), copy);
 }
 
 }  // namespace rzk

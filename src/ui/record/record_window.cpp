@@ -1,8 +1,7 @@
 #include "ui/record/record_window.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +13,7 @@
 
 #include "ui/backup/backup_session.h"
 #include "ui/controls/alerts.h"
+#include "ui/controls/save_file.h"
 #include "ui/main/main_window.h"
 #include "ui/record/record_html.h"
 #include "ui/record/record_keeper.h"
@@ -76,6 +76,10 @@ TRecordWindow::TRecordWindow(TRecordKeeper& keeper, TForm1& form) : QWidget(&for
     readFinal_->setObjectName(QStringLiteral("recordReadFinal"));
     readFinal_->setToolTip(QStringLiteral("Прочитать все настройки РЗК как настройки в конце сеанса"));
     buttons->addWidget(readFinal_);
+    newRecord_ = new QPushButton(QStringLiteral("Новый протокол"), this);
+    newRecord_->setObjectName(QStringLiteral("recordNew"));
+    newRecord_->setToolTip(QStringLiteral("Начать новый протокол пусконаладки вместо текущего"));
+    buttons->addWidget(newRecord_);
     saveHtml_ = new QPushButton(QStringLiteral("Сохранить HTML…"), this);
     saveHtml_->setObjectName(QStringLiteral("recordSaveHtml"));
     savePdf_ = new QPushButton(QStringLiteral("Сохранить PDF…"), this);
@@ -118,9 +122,20 @@ TRecordWindow::TRecordWindow(TRecordKeeper& keeper, TForm1& form) : QWidget(&for
         if (!path.isEmpty())
             SavePdf(path);
     });
+    connect(newRecord_, &QPushButton::clicked, this, [this] {
+        if (Alerts::Question(QStringLiteral("Начать новый протокол пусконаладки? Записи, проверки и примечание "
+                                            "текущего протокола будут удалены."),
+                             this))
+            keeper_.StartNewRecord();
+    });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    connect(&keeper_, &TRecordKeeper::RecordStarted, this, [this] {
-        note_->clear();
+    connect(&keeper_, &TRecordKeeper::RecordStarted, this, [this](bool replaced) {
+        // The note goes with the record it was written for; a first record
+        // takes what was typed before it began.
+        if (replaced)
+            note_->clear();
+        else
+            TakeNote();
         if (isVisible())
             Refresh();
     });
@@ -158,6 +173,7 @@ void TRecordWindow::UpdateButtons()
     const bool started = keeper_.Record().started;
     const bool reading = keeper_.ReadingFinalSettings();
     readFinal_->setEnabled(keeper_.CanReadFinalSettings());
+    newRecord_->setEnabled(started && !reading);
     saveHtml_->setEnabled(started && !reading);
     savePdf_->setEnabled(started && !reading);
 }
@@ -173,7 +189,7 @@ void TRecordWindow::Refresh()
     summary_->setText(SummaryText(record));
     UpdateButtons();
     const int scroll = preview_->verticalScrollBar() ? preview_->verticalScrollBar()->value() : 0;
-    preview_->setHtml(record.started ? keeper_.Html() : QString());
+    preview_->setHtml(record.started ? keeper_.Html(RecordCopy::Preview) : QString());
     if (preview_->verticalScrollBar())
         preview_->verticalScrollBar()->setValue(scroll);
 }
@@ -184,10 +200,17 @@ QString TRecordWindow::AskFileName(const QString& filter, const QString& suffix)
     const QString name = QStringLiteral("Протокол РЗК %1-%2-%3 %4%5%6")
                              .arg(t.year)
                              .arg(Two(t.month), Two(t.day), Two(t.hour), Two(t.minute), suffix);
-    QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить отчёт"), QDir::home().filePath(name), filter);
-    if (!path.isEmpty() && !path.endsWith(suffix, Qt::CaseInsensitive))
+    // The dialog does not ask about an existing file: the name is asked
+    // about below, as it is written, with its extension.
+    QString path = AskSaveFileName(this, QStringLiteral("Сохранить отчёт"), name, filter, false);
+    if (path.isEmpty())
+        return path;
+    if (!path.endsWith(suffix, Qt::CaseInsensitive))
         path += suffix;
+    if (QFileInfo::exists(path) &&
+        !Alerts::Question(
+            QStringLiteral("Файл %1 уже существует. Заменить его?").arg(QFileInfo(path).fileName()), this))
+        return QString();
     return path;
 }
 
@@ -196,7 +219,7 @@ bool TRecordWindow::SaveHtml(const QString& path)
     TakeNote();
     Refresh();
     QString error;
-    if (SaveRecordHtml(keeper_.Html(), path, &error))
+    if (SaveRecordHtml(keeper_.Html(RecordCopy::File), path, &error))
         return true;
     Alerts::InputError(error, this);
     return false;
@@ -207,7 +230,7 @@ bool TRecordWindow::SavePdf(const QString& path)
     TakeNote();
     Refresh();
     QString error;
-    if (SaveRecordPdf(keeper_.Html(), path, &error))
+    if (SaveRecordPdf(keeper_.Html(RecordCopy::File), path, &error))
         return true;
     Alerts::InputError(error, this);
     return false;

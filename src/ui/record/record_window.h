@@ -3,7 +3,9 @@
 // window's "Сервис" menu. It shows the record as it stands, reads the
 // device's settings at the end of the session (at once when it opens with the
 // port open and something was written since the last such read), takes the
-// engineer's note and saves the record as an HTML page or as a PDF for A4.
+// engineer's note and saves the record as an HTML page or as a PDF for A4
+// (asking before it replaces a file). The record lasts until the user starts
+// a new one here, or says so when another device answers on the port.
 // The same menu holds the option that starts a record on "Пуск".
 #include <QWidget>
 
@@ -47,6 +49,7 @@ private:
     QPlainTextEdit* note_ = nullptr;
     QTextBrowser* preview_ = nullptr;
     QPushButton* readFinal_ = nullptr;
+    QPushButton* newRecord_ = nullptr;
     QPushButton* saveHtml_ = nullptr;
     QPushButton* savePdf_ = nullptr;
 };

@@ -229,6 +229,75 @@ void SessionRecorder::Start(const std::string& port)
     for (SettingsGroupId id : AllSettingsGroups())
         firstReads_[static_cast<std::size_t>(id)].assign(GroupReadCommands(id).size(), std::nullopt);
     written_.fill(false);
+    deviceVersion_.clear();
+    phones_.fill(std::nullopt);
+    checkPhones_ = false;
+    otherDevice_ = OtherDeviceReason::None;
+}
+
+void SessionRecorder::OnLinkDown(bool lost)
+{
+    if (!record_.started)
+        return;
+    pendingWrite_.reset();
+    pendingRead_.reset();
+    record_.links.push_back(LinkEvent{Clock::Now(), lost ? LinkEventKind::Lost : LinkEventKind::Closed, {}});
+}
+
+void SessionRecorder::OnLinkUp(const std::string& port)
+{
+    if (!record_.started)
+        return;
+    pendingWrite_.reset();
+    pendingRead_.reset();
+    record_.links.push_back(LinkEvent{Clock::Now(), LinkEventKind::Restored, port});
+    checkPhones_ = true;
+}
+
+void SessionRecorder::AcceptDevice()
+{
+    otherDevice_ = OtherDeviceReason::None;
+    checkPhones_ = false;
+}
+
+void SessionRecorder::OnVersionReply(const std::string& frame)
+{
+    std::string text(Body(frame));
+    if (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    const std::string version = Tail(text, 6);
+    if (record_.version.empty())
+        record_.version = version;
+    if (!deviceVersion_.empty() && version != deviceVersion_ && otherDevice_ == OtherDeviceReason::None)
+        otherDevice_ = OtherDeviceReason::Version;
+    deviceVersion_ = version;
+    // The device connected anew: the numbers it reads next are its own.
+    checkPhones_ = true;
+}
+
+void SessionRecorder::OnPhonesReply(const std::string& frame)
+{
+    const PhoneLines lines = SplitPhoneReply(frame);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        if (!lines[n])
+            continue;
+        const std::string digits = PhoneDigits(*lines[n]);
+        if (checkPhones_ && phones_[n] && *phones_[n] != digits && otherDevice_ == OtherDeviceReason::None)
+            otherDevice_ = OtherDeviceReason::Phones;
+        phones_[n] = digits;
+    }
+    checkPhones_ = false;
+}
+
+void SessionRecorder::TakeConfirmedPhone(const RecordedWrite& write)
+{
+    // "!RZSF" + slot + the number's line.
+    if (SubStr(write.command, 1, 5) != "!RZSF")
+        return;
+    const char slot = CharAt(write.command, 6);
+    if (slot < '1' || slot > '0' + kPhoneCount)
+        return;
+    phones_[static_cast<std::size_t>(slot - '1')] = PhoneDigits(Tail(write.command, 7));
 }
 
 void SessionRecorder::OnSent(std::string_view wire)
@@ -273,12 +342,10 @@ void SessionRecorder::OnReply(const std::string& frame)
         return;
     const bool sensor = CharAt(frame, 2) == '~';
     const char code = CharAt(Body(frame), 5);
-    if (!sensor && code == 'V' && record_.version.empty()) {
-        std::string text(Body(frame));
-        if (!text.empty() && text.back() == '\0')
-            text.pop_back();
-        record_.version = Tail(text, 6);
-    }
+    if (!sensor && code == 'V')
+        OnVersionReply(frame);
+    if (!sensor && code == 'f' && CharAt(Body(frame), 4) == 'S')
+        OnPhonesReply(frame);
     if (!sensor && code == 'T') {
         OnStatusReply(frame);
         return;
@@ -337,6 +404,8 @@ void SessionRecorder::DecidePendingWrite(const std::string& frame)
         write.answer = std::string(body);
         write.reason = std::move(reason);
         pendingWrite_.reset();
+        if (outcome == WriteOutcome::Confirmed)
+            TakeConfirmedPhone(write);
     };
     if (IsSensorCommand(write.command)) {
         if (CharAt(frame, 2) != '~')

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "protocol/clock.h"
+#include "protocol/phones.h"
 #include "protocol/settings_file.h"
 #include "protocol/status_reply.h"
 
@@ -59,6 +60,22 @@ struct StatusChecks {
     std::optional<SensorUnitStatus> sensor;  // the sensor unit's last line
 };
 
+// A break in the connection with the device, and its end.
+enum class LinkEventKind {
+    Closed,    // the port was closed ("Стоп", or "Пуск" again)
+    Lost,      // the device went away while the port was open
+    Restored,  // the port opened again
+};
+
+struct LinkEvent {
+    LocalTime time;
+    LinkEventKind kind = LinkEventKind::Closed;
+    std::string port;  // UTF-8: the port opened again (Restored)
+};
+
+// Why the device on the port is not the device of the record.
+enum class OtherDeviceReason { None, Version, Phones };
+
 struct SessionRecord {
     bool started = false;
     LocalTime startedAt;
@@ -72,7 +89,8 @@ struct SessionRecord {
     std::vector<RecordedWrite> writes;
     std::vector<KeyTest> keys;
     StatusChecks status;
-    std::string note;  // UTF-8, typed by the engineer
+    std::vector<LinkEvent> links;  // the breaks in the connection, in order
+    std::string note;              // UTF-8, typed by the engineer
 };
 
 // What a sent text writes to the device (UTF-8), nothing for a read, a poll
@@ -95,6 +113,23 @@ public:
     void Start(const std::string& port);
     bool Started() const { return record_.started; }
 
+    // The connection broke (the port closed or was lost): the record goes on,
+    // marking the break; a write or read still waiting stays unanswered.
+    void OnLinkDown(bool lost);
+    // The port opened again: the record goes on, marking it, and the next
+    // answers show whether the same device is on the port.
+    void OnLinkUp(const std::string& port);
+
+    // The device on the port answered with another version or other
+    // telephone numbers than the record's device (the numbers as last read,
+    // with the confirmed writes since): set until AcceptDevice.
+    OtherDeviceReason OtherDevice() const { return otherDevice_; }
+    // After a reopen or a version answer, the telephone numbers that show
+    // which device is on the port are still to come.
+    bool CheckingDevice() const { return checkPhones_; }
+    // The device on the port is the record's device from now on.
+    void AcceptDevice();
+
     // A text the link wrote to the port (as it went out). The status poll is
     // only counted by its answers; every other request ends the wait for the
     // answer of an earlier write.
@@ -112,6 +147,9 @@ private:
     void OnKeyReply(const std::string& frame);
     void DecidePendingWrite(const std::string& frame);
     void TakeFirstRead(const std::string& frame);
+    void OnVersionReply(const std::string& frame);
+    void OnPhonesReply(const std::string& frame);
+    void TakeConfirmedPhone(const RecordedWrite& write);
 
     struct PendingRead {
         SettingsGroupId group;
@@ -125,6 +163,12 @@ private:
     // whether the session has written the group (then nothing more is taken).
     std::array<std::vector<std::optional<std::vector<SettingsField>>>, kSettingsGroupCount> firstReads_;
     std::array<bool, kSettingsGroupCount> written_{};
+    // The device the record is about: its version and its telephone numbers
+    // (digits per slot) as last known.
+    std::string deviceVersion_;
+    std::array<std::optional<std::string>, kPhoneCount> phones_;
+    bool checkPhones_ = false;
+    OtherDeviceReason otherDevice_ = OtherDeviceReason::None;
 };
 
 }  // namespace rzk

@@ -97,3 +97,139 @@ TEST(RecordHtmlTest, ThePdfIsWrittenAndAFolderThatCannotBeWrittenIsReported)
 
 }  // namespace
 }  // namespace rzk::test
+
+#include <QTextDocument>
+
+#include "protocol/frame.h"
+#include "protocol/ftp_block.h"
+#include "protocol/settings_backup.h"
+
+namespace rzk::test {
+namespace {
+
+// A record whose FTP block was written with the texts given and read back
+// from a device that stored them as its parser reads the write.
+SessionRecord FtpRecord(const FtpTexts& texts)
+{
+    SessionRecord r;
+    r.started = true;
+    RecordedWrite w;
+    w.what = "Параметры FTP";
+    w.command = FtpWriteCommand(texts);
+    w.outcome = WriteOutcome::Confirmed;
+    r.writes.push_back(w);
+    const std::string reply = "$RZCf" + w.command.substr(5);
+    SettingsGroup ftp;
+    ftp.id = SettingsGroupId::Ftp;
+    EXPECT_EQ(TakeReadAnswer(ftp, 0, reply + HexByte(Checksum(reply))), AnswerKind::Taken);
+    ftp.state = GroupState::Read;
+    r.initial.Group(SettingsGroupId::Ftp) = ftp;
+    SettingsSnapshot last;
+    last.Group(SettingsGroupId::Ftp) = ftp;
+    r.final = last;
+    return r;
+}
+
+TEST(RecordHtmlTest, NoPasswordIsPrintedWhateverTheTextsHold)
+{
+    struct Case {
+        const char* what;
+        std::string user, pass, profile, folder;
+        std::vector<std::string> secrets;  // none of them may be printed
+        std::string shown;                 // printed (escaped as on the page)
+    };
+    const std::string mts = "bearer_type=gprs; access_point=internet.mts.ru; username=mts; password=";
+    const std::vector<Case> cases = {
+        {"a password with tags", "eng", "Sup3r<Secret>Tail9", mts + "x", "", {"Sup3r", "Secret", "Tail9"}, "eng"},
+        {"a user name that is a password tag", "<pass>", "RealPass1", mts + "x", "", {"RealPass1"}, "&lt;user&gt;"},
+        {"what the device reads as the password inside the user name", "x<pass>Dev1ce", "RealPass2", mts + "x", "",
+         {"Dev1ce", "RealPass2"}, "&lt;user&gt;x&lt;pass&gt;"},
+        {"the profile's password", "eng", "p", mts + "Pr0fPass", "", {"Pr0fPass"}, "access_point=internet.mts.ru"},
+        {"a profile's password holding ;", "eng", "p", "access_point=internet;username=gdata;PASSWORD=Pr0f;Semi", "",
+         {"Pr0f", "Semi"}, "username=gdata"},
+        {"what the device reads as the profile inside the folder", "eng", "p", "access_point=a",
+         "f<profile>password=Inn3r", {"Inn3r"}, "&lt;folder&gt;f&lt;profile&gt;password="},
+        {"a profile giving a piece of itself to the user name", "eng", "p", "<user>u;password=Sl1ce",
+         "f<profile>x", {"Sl1ce"}, "u;password="},
+    };
+    for (const Case& c : cases) {
+        FtpTexts texts;
+        texts.enable = "1";
+        texts.host = "ftp.example.org";
+        texts.user = c.user;
+        texts.pass = c.pass;
+        texts.profile = c.profile;
+        texts.folder = c.folder;
+        const SessionRecord record = FtpRecord(texts);
+        for (const RecordCopy copy : {RecordCopy::File, RecordCopy::Preview}) {
+            const QString html = RecordHtml(record, LocalTime{}, copy);
+            for (const std::string& secret : c.secrets)
+                EXPECT_FALSE(html.contains(QString::fromStdString(secret))) << c.what << ": " << secret;
+            EXPECT_TRUE(html.contains(QString::fromStdString(c.shown))) << c.what;
+            EXPECT_TRUE(html.contains(HiddenMark())) << c.what;
+        }
+    }
+}
+
+TEST(RecordHtmlTest, ControlCharactersAreShownAsMarksAndNeverPassedOn)
+{
+    SessionRecord r = SampleRecord();
+    const std::string hostile = std::string("A\0B\x01\x1b[31m\x7f\x98Z", 12);
+    r.version = hostile;
+    r.port = "/dev/tty\x07USB0";
+    r.note = std::string("отметка\0\x1b", 16) + "\u202e";
+    r.initial.Group(SettingsGroupId::Mode) = ReadGroup(SettingsGroupId::Mode, {{"mode", hostile}});
+    r.writes[0].command = "!RZCU1" + hostile;
+    r.writes[0].what = "Разрешённые команды номера 1";
+    const QString html = RecordHtml(r, LocalTime{});
+    const auto findRaw = [](const QString& text) -> int {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t u = text[i].unicode();
+            if ((u < 0x20 && u != u'\n') || (u >= 0x7f && u <= 0x9f) || u == 0x202e)
+                return static_cast<int>(u);
+        }
+        return -1;
+    };
+    EXPECT_EQ(findRaw(html), -1);
+    EXPECT_TRUE(html.contains(QStringLiteral("A<span class=\"ctl\">\\x00</span>B<span class=\"ctl\">\\x01</span>"
+                                             "<span class=\"ctl\">\\x1B</span>[31m<span class=\"ctl\">\\x7F</span>"
+                                             "<span class=\"ctl\">\\x98</span>Z")))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("/dev/tty<span class=\"ctl\">\\x07</span>USB0")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<span class=\"ctl\">\\u202E</span>")));
+    // The PDF is printed from the page's text document: the marks are there,
+    // no control character is.
+    QTextDocument document;
+    document.setHtml(html);
+    const QString printed = document.toPlainText();
+    EXPECT_EQ(findRaw(printed), -1);
+    EXPECT_TRUE(printed.contains(QStringLiteral("A\\x00B\\x01")));
+}
+
+TEST(RecordHtmlTest, LongValuesAreCutAndTheFileKeepsThoseWithinTheirBound)
+{
+    SessionRecord r = SampleRecord();
+    const std::string huge(1 << 20, 'Q');
+    const std::string fits(kWholeValueBytes, 'W');
+    const std::string over(kWholeValueBytes + 1, 'V');
+    r.version = huge;
+    r.initial.Group(SettingsGroupId::Mode) = ReadGroup(SettingsGroupId::Mode, {{"mode", fits}});
+    r.final->Group(SettingsGroupId::Mode) = ReadGroup(SettingsGroupId::Mode, {{"mode", over}});
+    r.writes[0].command = "!RZCF<ftp><host>" + huge + "\r<pass>x\r</ftp>";
+    const QString cutHuge =
+        QString(kShownValueChars, QLatin1Char('Q')) + QStringLiteral("…<span class=\"muted\"> (всего %1 байт)</span>");
+    for (const RecordCopy copy : {RecordCopy::File, RecordCopy::Preview}) {
+        const QString html = RecordHtml(r, LocalTime{}, copy);
+        EXPECT_LT(html.size(), 40000) << (copy == RecordCopy::File ? "file" : "preview");
+        EXPECT_TRUE(html.contains(QStringLiteral("<b>") + cutHuge.arg(huge.size()) + QStringLiteral("</b>")));
+        EXPECT_TRUE(html.contains(QStringLiteral("&lt;host&gt;") + cutHuge.arg(huge.size() ) + QStringLiteral("<br>")));
+        EXPECT_FALSE(html.contains(QString(kShownValueChars + 1, QLatin1Char('Q'))));
+        EXPECT_FALSE(html.contains(QString(kShownValueChars + 1, QLatin1Char('V'))));
+        // A value within its bound: whole in the file, cut in the preview.
+        EXPECT_EQ(html.contains(QString::fromStdString(fits)), copy == RecordCopy::File);
+        EXPECT_TRUE(html.contains(QStringLiteral("(всего %1 байт)").arg(over.size())));
+    }
+}
+
+}  // namespace
+}  // namespace rzk::test
