@@ -52,15 +52,17 @@ QString CutToLineBound(QString line)
     return line;
 }
 
-// Removes the oldest lines beyond kLogMaxLines; the first paragraph then
-// says how many lines the log no longer holds.
+// Once the log holds more than kLogMaxLines lines, removes the oldest down to
+// kLogMaxLines - kLogDropStep; the first paragraph then says how many lines
+// the log no longer holds.
 void DropOldLines(QTextDocument* doc)
 {
     QTextBlock top = doc->firstBlock();
     const bool counted = top.userState() == kDroppedState && top.userData();
-    const int excess = doc->blockCount() - (counted ? 1 : 0) - kLogMaxLines;
-    if (excess <= 0)
+    const int lines = doc->blockCount() - (counted ? 1 : 0);
+    if (lines <= kLogMaxLines)
         return;
+    const int excess = lines - (kLogMaxLines - kLogDropStep);
     qint64 dropped = excess;
     QTextCursor cursor(doc);
     cursor.beginEditBlock();

@@ -3,9 +3,11 @@
 // context menu (copy, save to a file, clear) and its own option to put the
 // time in front of each line.
 //
-// The log keeps the latest kLogMaxLines lines of at most kLogMaxLineChars
-// characters each; the older lines go, and a grey line at the top says how
-// many ("… ранее выведено и здесь не показано строк: N"). A longer line is
+// The log keeps at most kLogMaxLines lines of at most kLogMaxLineChars
+// characters each. When a line more arrives, the oldest lines go until
+// kLogMaxLines - kLogDropStep are left (in steps, so that the pane does not lay
+// its text out anew for every line), and a grey line at the top says how many
+// went ("… ранее выведено и здесь не показано строк: N"). A longer line is
 // cut and says how much of it is not shown. What is saved or copied is what
 // the log holds, that top line included.
 #include <QColor>
@@ -23,6 +25,7 @@ class QTextEdit;
 namespace rzk {
 
 inline constexpr int kLogMaxLines = 2000;
+inline constexpr int kLogDropStep = 200;
 inline constexpr int kLogMaxLineChars = 1000;
 
 // Appends `text` as a new line at the end of `pane` in `color`, Verdana,

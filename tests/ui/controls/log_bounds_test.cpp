@@ -30,38 +30,51 @@ protected:
 
 TEST_F(LogBounds, KeepsTheLatestLinesAndCountsTheOthersAtTheTop)
 {
-    for (int i = 0; i < kLogMaxLines; ++i)
-        AppendLogLine(&pane, QStringLiteral("строка %1").arg(i), blue);
-    EXPECT_EQ(pane.document()->blockCount(), kLogMaxLines) << "nothing dropped yet";
-    EXPECT_EQ(Lines().first(), QStringLiteral("строка 0"));
+    QStringList all;  // every line given to the log, in order
+    const auto add = [&](const QString& text, const QColor& color) {
+        AppendLogLine(&pane, text, color);
+        all += text.split(QChar('\n'));
+    };
+    // The log holds the latest lines, between the bound less one step and
+    // the bound, and above them the count of all the others.
+    const auto expectLatest = [&](const char* when) {
+        const QStringList lines = Lines();
+        const int held = static_cast<int>(lines.size()) - 1;
+        EXPECT_GE(held, kLogMaxLines - kLogDropStep) << when;
+        EXPECT_LE(held, kLogMaxLines) << when;
+        EXPECT_EQ(lines[0], Dropped(static_cast<int>(all.size()) - held)) << when;
+        EXPECT_EQ(lines.mid(1), all.mid(all.size() - held)) << when;
+        EXPECT_EQ(ColorOfLine(0), QColor(128, 128, 128)) << when;
+    };
 
-    // One text of several lines, then single lines: the oldest go.
-    AppendLogLine(&pane, QStringLiteral("Версия\nещё\nи ещё"), red);
-    EXPECT_EQ(pane.document()->blockCount(), kLogMaxLines + 1);
-    EXPECT_EQ(Lines()[0], Dropped(3));
-    EXPECT_EQ(Lines()[1], QStringLiteral("строка 3"));
-    EXPECT_EQ(Lines().last(), QStringLiteral("и ещё"));
-    for (int i = 0; i < 500; ++i)
-        AppendLogLine(&pane, QStringLiteral("ответ %1").arg(i), i % 2 ? red : blue);
-    const QStringList lines = Lines();
-    ASSERT_EQ(lines.size(), kLogMaxLines + 1);
-    EXPECT_EQ(lines[0], Dropped(503));
-    EXPECT_EQ(lines[1], QStringLiteral("строка 503"));
-    EXPECT_EQ(lines.last(), QStringLiteral("ответ 499"));
-    // The count is grey; the lines keep their colours.
-    EXPECT_EQ(ColorOfLine(0), QColor(128, 128, 128));
-    EXPECT_EQ(ColorOfLine(kLogMaxLines), red);
-    EXPECT_EQ(ColorOfLine(kLogMaxLines - 1), blue);
+    for (int i = 0; i < kLogMaxLines; ++i)
+        add(QStringLiteral("строка %1").arg(i), blue);
+    EXPECT_EQ(Lines(), all) << "nothing dropped yet";
+
+    // One text of several lines passes the bound.
+    add(QStringLiteral("Версия\nещё\nи ещё"), red);
+    expectLatest("past the bound");
+    for (int i = 0; i < 3 * kLogDropStep + 7; ++i) {
+        add(QStringLiteral("ответ %1").arg(i), i % 2 ? red : blue);
+        if (i % 50 == 0)
+            expectLatest("later");
+    }
+    expectLatest("at the end");
+    // The lines keep their colours.
+    const int last = pane.document()->blockCount() - 1;
+    EXPECT_EQ(ColorOfLine(last), blue);
+    EXPECT_EQ(ColorOfLine(last - 1), red);
     // The text of the dropped lines is not kept for an undo either.
     EXPECT_EQ(pane.document()->availableUndoSteps(), 0);
 
     // Emptied, the log starts again without a count.
     pane.clear();
-    AppendLogLine(&pane, QStringLiteral("Установлено соединение с РЗК"), blue);
-    EXPECT_EQ(Lines(), QStringList({"Установлено соединение с РЗК"}));
+    all.clear();
+    add(QStringLiteral("Установлено соединение с РЗК"), blue);
+    EXPECT_EQ(Lines(), all);
     for (int i = 0; i < kLogMaxLines; ++i)
-        AppendLogLine(&pane, QString(), blue);
-    EXPECT_EQ(Lines()[0], Dropped(1));
+        add(QString(), blue);
+    expectLatest("after emptying");
 }
 
 TEST_F(LogBounds, ALongLineIsCutAndSaysHowMuchIsNotShown)
@@ -104,10 +117,13 @@ TEST_F(LogBounds, TheSavedLogSaysHowManyLinesWereDropped)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList saved = QString::fromUtf8(file.readAll()).split(QChar('\n'));
-    ASSERT_EQ(saved.size(), kLogMaxLines + 2);  // the count, the lines, the final line break
-    EXPECT_EQ(saved[0], Dropped(10));
-    EXPECT_EQ(saved[1], QStringLiteral("строка 10"));
-    EXPECT_EQ(saved[kLogMaxLines], QStringLiteral("строка %1").arg(kLogMaxLines + 9));
+    // The line past the bound took a step of lines with it; nine came after.
+    // Saved: the count, the lines held, the final line break.
+    const int dropped = kLogDropStep + 1;
+    ASSERT_EQ(saved.size(), 1 + kLogMaxLines + 10 - dropped + 1);
+    EXPECT_EQ(saved[0], Dropped(dropped));
+    EXPECT_EQ(saved[1], QStringLiteral("строка %1").arg(dropped));
+    EXPECT_EQ(saved[saved.size() - 2], QStringLiteral("строка %1").arg(kLogMaxLines + 9));
     EXPECT_EQ(saved.last(), QString());
 }
 
