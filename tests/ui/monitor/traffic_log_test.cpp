@@ -141,16 +141,20 @@ TEST(TrafficLog, ManyLargeLinesStayUnderTheByteBoundAndTheNewestAreKept)
     EXPECT_LE(held, log.Size() * 16) << "the slots of the large lines were given back";
     EXPECT_EQ(log.Bytes(), 8u * log.Size());
 
-    // A bound below a line's size: the line is cut to the bound.
+    // A bound below a line's size: the line is cut to the bound. A large
+    // line after small ones makes room for itself by as many as it needs.
     TrafficLog tight(100, 10);
     tight.TapReceived("$RZSC0203\r\n");
-    tight.TapReceived("$RZ");
-    EXPECT_EQ(tight.Size(), 1u);
-    EXPECT_EQ(tight.At(1).bytes, "$RZ");
-    EXPECT_EQ(tight.At(1).cutBytes, 0u);
+    EXPECT_EQ(tight.At(0).bytes, "$RZSC0203\r");
+    EXPECT_EQ(tight.At(0).cutBytes, 1u);
+    for (const char* small : {"$RZ", "SC", "02"})
+        tight.TapReceived(small);
+    EXPECT_EQ(tight.First(), 1u);
+    EXPECT_EQ(tight.Bytes(), 7u);
     tight.TapReceived("0123456789ABC");
-    EXPECT_EQ(tight.At(2).bytes, "0123456789");
-    EXPECT_EQ(tight.At(2).cutBytes, 3u);
+    EXPECT_EQ(tight.Size(), 1u);
+    EXPECT_EQ(tight.At(4).bytes, "0123456789");
+    EXPECT_EQ(tight.At(4).cutBytes, 3u);
     EXPECT_EQ(tight.Bytes(), 10u);
 }
 

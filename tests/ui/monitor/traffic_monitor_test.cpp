@@ -119,6 +119,18 @@ TEST_F(TrafficMonitorTest, ShowsAnExchangeWithItsCounts)
     EXPECT_EQ(Find<QLabel>("countLabel")->text(), QStringLiteral("Строк: 11, показано: 7, отброшено (предел 50 строк или 16 МБ): 0"));
 }
 
+TEST_F(TrafficMonitorTest, ALineCutToItsBoundIsShownWithItsMark)
+{
+    Find<QCheckBox>("chunksBox")->setChecked(true);
+    monitor->TapReceived(std::string(30'000, '7'));
+    monitor->UpdateLines();
+    ASSERT_EQ(Rows(), 1);
+    const QString shown = QString(TrafficLog::kMaxLineBytes, QLatin1Char('7')) +
+                          QStringLiteral(" … (запись обрезана, не показано байт: %1)").arg(30'000 - TrafficLog::kMaxLineBytes);
+    EXPECT_EQ(Text(0), shown);
+    EXPECT_EQ(View()->model()->index(0, TrafficModel::TextColumn).data(Qt::ToolTipRole).toString(), shown);
+}
+
 TEST_F(TrafficMonitorTest, FiltersByDirectionLetterAndChunks)
 {
     Exchange();
