@@ -26,7 +26,8 @@ QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& 
 bool SaveTextFile(const QString& path, const QString& text, QWidget* parent)
 {
     const QByteArray bytes = text.toUtf8();
-    return SaveFileBy(path, [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); }, parent);
+    return SaveFileBy(
+        path, [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); }, parent);
 }
 
 bool SaveFileBy(const QString& path, const std::function<bool(QIODevice&)>& write, QWidget* parent)

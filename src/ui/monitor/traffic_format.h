@@ -3,13 +3,13 @@
 // formatting and the filter, without widgets.
 #include <QString>
 
-class QIODevice;
-
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "ui/monitor/traffic_log.h"
+
+class QIODevice;
 
 namespace rzk {
 

@@ -74,7 +74,7 @@ void TrafficLog::Add(TrafficDirection direction, TrafficKind kind, FrameVerdict 
     line.kind = kind;
     line.verdict = verdict;
     line.letter = letter;
-    // A string of its own size: a slot never keeps the buffer of a longer line.
+    // A string of its own size, so that the bytes counted are the bytes held.
     line.bytes = std::string(kept);
     line.cutBytes = bytes.size() - kept.size();
     bytes_ += kept.size();

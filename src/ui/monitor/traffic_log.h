@@ -39,8 +39,8 @@ struct TrafficLine {
     TrafficDirection direction = TrafficDirection::Received;
     TrafficKind kind = TrafficKind::Chunk;
     FrameVerdict verdict = FrameVerdict::None;
-    char letter = 0;  // the reply letter the line belongs to; 0 for none
-    std::string bytes;        // the text, its first kMaxLineBytes at most
+    char letter = 0;           // the reply letter the line belongs to; 0 for none
+    std::string bytes;         // the text, its first kMaxLineBytes at most
     std::size_t cutBytes = 0;  // how many bytes of the text were cut off after those
 };
 

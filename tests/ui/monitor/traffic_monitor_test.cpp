@@ -116,7 +116,8 @@ TEST_F(TrafficMonitorTest, ShowsAnExchangeWithItsCounts)
     EXPECT_EQ(Text(0), QStringLiteral("at+gmm\\r\\n"));
     EXPECT_EQ(Text(1), QStringLiteral("DEDAV64\\n"));
     EXPECT_EQ(Text(6), QStringLiteral("$RZSc01XX"));
-    EXPECT_EQ(Find<QLabel>("countLabel")->text(), QStringLiteral("Строк: 11, показано: 7, отброшено (предел 50 строк или 16 МБ): 0"));
+    EXPECT_EQ(Find<QLabel>("countLabel")->text(),
+              QStringLiteral("Строк: 11, показано: 7, отброшено (предел 50 строк или 16 МБ): 0"));
 }
 
 TEST_F(TrafficMonitorTest, ALineCutToItsBoundIsShownWithItsMark)
@@ -125,8 +126,9 @@ TEST_F(TrafficMonitorTest, ALineCutToItsBoundIsShownWithItsMark)
     monitor->TapReceived(std::string(30'000, '7'));
     monitor->UpdateLines();
     ASSERT_EQ(Rows(), 1);
-    const QString shown = QString(TrafficLog::kMaxLineBytes, QLatin1Char('7')) +
-                          QStringLiteral(" … (запись обрезана, не показано байт: %1)").arg(30'000 - TrafficLog::kMaxLineBytes);
+    const QString shown =
+        QString(TrafficLog::kMaxLineBytes, QLatin1Char('7')) +
+        QStringLiteral(" … (запись обрезана, не показано байт: %1)").arg(30'000 - TrafficLog::kMaxLineBytes);
     EXPECT_EQ(Text(0), shown);
     EXPECT_EQ(View()->model()->index(0, TrafficModel::TextColumn).data(Qt::ToolTipRole).toString(), shown);
 }
@@ -224,11 +226,13 @@ TEST_F(TrafficMonitorTest, ShowsTheDroppedLinesAndClears)
     monitor->UpdateLines();
     EXPECT_EQ(Rows(), 50);
     EXPECT_EQ(Text(0), QStringLiteral("!RZSc30"));
-    EXPECT_EQ(Find<QLabel>("countLabel")->text(), QStringLiteral("Строк: 50, показано: 50, отброшено (предел 50 строк или 16 МБ): 30"));
+    EXPECT_EQ(Find<QLabel>("countLabel")->text(),
+              QStringLiteral("Строк: 50, показано: 50, отброшено (предел 50 строк или 16 МБ): 30"));
     QTest::mouseClick(Find<QPushButton>("clearButton"), Qt::LeftButton);
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(Find<QComboBox>("letterBox")->count(), 1);
-    EXPECT_EQ(Find<QLabel>("countLabel")->text(), QStringLiteral("Строк: 0, показано: 0, отброшено (предел 50 строк или 16 МБ): 0"));
+    EXPECT_EQ(Find<QLabel>("countLabel")->text(),
+              QStringLiteral("Строк: 0, показано: 0, отброшено (предел 50 строк или 16 МБ): 0"));
 }
 
 TEST_F(TrafficMonitorTest, FollowsTheNewestLineUnlessScrolledAway)
