@@ -19,6 +19,74 @@ namespace {
 // Marks the paragraphs that hold a log line, so that the first line goes into
 // the empty paragraph of an empty log, while an empty line already added counts.
 constexpr int kLogLineState = 1;
+// Marks the paragraph at the top that counts the lines no longer held.
+constexpr int kDroppedState = 2;
+
+// The count of lines no longer held, kept with the paragraph that shows it,
+// so that it goes when the log is emptied.
+struct DroppedLines : QTextBlockUserData {
+    explicit DroppedLines(qint64 n) : count(n) {}
+    qint64 count;
+};
+
+QTextCharFormat LineFormat(const QColor& color)
+{
+    QTextCharFormat format;
+    format.setForeground(color);
+    format.setFontPointSize(10);
+    format.setFontFamilies({QStringLiteral("Verdana")});
+    return format;
+}
+
+// A text longer than a line may be is cut, and says so.
+QString CutToLineBound(QString line)
+{
+    if (line.size() <= kLogMaxLineChars)
+        return line;
+    qsizetype keep = kLogMaxLineChars;
+    if (line.at(keep - 1).isHighSurrogate())
+        --keep;
+    const qsizetype cut = line.size() - keep;
+    line.truncate(keep);
+    line += QStringLiteral(" … (строка обрезана, не показано символов: %1)").arg(cut);
+    return line;
+}
+
+// Once the log holds more than kLogMaxLines lines, removes the oldest down to
+// kLogMaxLines - kLogDropStep; the first paragraph then says how many lines
+// the log no longer holds.
+void DropOldLines(QTextDocument* doc)
+{
+    QTextBlock top = doc->firstBlock();
+    const bool counted = top.userState() == kDroppedState && top.userData();
+    const int lines = doc->blockCount() - (counted ? 1 : 0);
+    if (lines <= kLogMaxLines)
+        return;
+    const int excess = lines - (kLogMaxLines - kLogDropStep);
+    qint64 dropped = excess;
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    if (counted) {
+        dropped += static_cast<const DroppedLines*>(top.userData())->count;
+        cursor.setPosition(top.next().position());
+        cursor.setPosition(doc->findBlockByNumber(excess + 1).position(), QTextCursor::KeepAnchor);
+    } else {
+        // The last of the lines to go becomes the count.
+        cursor.setPosition(0);
+        cursor.setPosition(doc->findBlockByNumber(excess - 1).position(), QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+    top = doc->firstBlock();
+    cursor.setPosition(top.position());
+    cursor.setPosition(top.position() + top.length() - 1, QTextCursor::KeepAnchor);
+    const QTextCharFormat format = LineFormat(QColor(128, 128, 128));
+    cursor.setBlockCharFormat(format);
+    cursor.insertText(QStringLiteral("… ранее выведено и здесь не показано строк: %1").arg(dropped), format);
+    cursor.endEditBlock();
+    top = doc->firstBlock();
+    top.setUserState(kDroppedState);
+    top.setUserData(new DroppedLines(dropped));
+}
 
 const QString kTimeStampsKey = QStringLiteral("log/timeStamps");
 
@@ -35,16 +103,16 @@ void AppendLogLine(QTextEdit* pane, const QString& text, const QColor& color, co
     int start = 0;
     while (start < text.size() && (text.at(start) == QLatin1Char('\r') || text.at(start) == QLatin1Char('\n')))
         ++start;
-    QString line = prefix + text.mid(start);
+    QString line = CutToLineBound(prefix + text.mid(start));
     line.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     line.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-
-    QTextCharFormat format;
-    format.setForeground(color);
-    format.setFontPointSize(10);
-    format.setFontFamilies({QStringLiteral("Verdana")});
+    const QTextCharFormat format = LineFormat(color);
 
     QTextDocument* doc = pane->document();
+    // The log is never edited by hand: an undo history would keep every
+    // line ever shown, and the text of the lines dropped.
+    if (doc->isUndoRedoEnabled())
+        doc->setUndoRedoEnabled(false);
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     const QTextBlock last = doc->lastBlock();
@@ -59,6 +127,7 @@ void AppendLogLine(QTextEdit* pane, const QString& text, const QColor& color, co
     for (QTextBlock b = doc->findBlockByNumber(firstBlock); b.isValid(); b = b.next())
         b.setUserState(kLogLineState);
     cursor.endEditBlock();
+    DropOldLines(doc);
 
     cursor.movePosition(QTextCursor::End);
     pane->setTextCursor(cursor);

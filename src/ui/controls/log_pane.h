@@ -2,6 +2,14 @@
 // The coloured message log: one paragraph per line in Verdana 10 pt, with its
 // context menu (copy, save to a file, clear) and its own option to put the
 // time in front of each line.
+//
+// The log keeps at most kLogMaxLines lines of at most kLogMaxLineChars
+// characters each. When a line more arrives, the oldest lines go until
+// kLogMaxLines - kLogDropStep are left (in steps, so that the pane does not lay
+// its text out anew for every line), and a grey line at the top says how many
+// went ("… ранее выведено и здесь не показано строк: N"). A longer line is
+// cut and says how much of it is not shown. What is saved or copied is what
+// the log holds, that top line included.
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -16,12 +24,17 @@ class QTextEdit;
 
 namespace rzk {
 
+inline constexpr int kLogMaxLines = 2000;
+inline constexpr int kLogDropStep = 200;
+inline constexpr int kLogMaxLineChars = 1000;
+
 // Appends `text` as a new line at the end of `pane` in `color`, Verdana,
 // 10 points, and scrolls so that the line is visible. CR and LF characters at
 // the start of the text are removed; an empty text adds an empty line; line
 // breaks inside the text start further lines. The text is shown literally
 // (never read as markup). A prefix (the time stamp) goes in front of the
-// text once its leading line breaks are gone.
+// text once its leading line breaks are gone. The log's bounds (above) hold
+// after every call.
 void AppendLogLine(QTextEdit* pane, const QString& text, const QColor& color, const QString& prefix = QString());
 
 // The time in front of a log line: "HH:MM:SS" and a blank.

@@ -28,9 +28,15 @@ QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& 
 
 bool SaveTextFile(const QString& path, const QString& text, QWidget* parent)
 {
-    QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    return SaveFileBy(
+        path, [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); }, parent);
+}
+
+bool SaveFileBy(const QString& path, const std::function<bool(QIODevice&)>& write, QWidget* parent)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && write(file) && file.commit())
         return true;
     Alerts::ApplicationError(QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, file.errorString()), parent);
     return false;

@@ -4,6 +4,9 @@
 // a modal dialog.
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
 class QWidget;
 
 namespace rzk {
@@ -19,6 +22,12 @@ QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& 
 // Writes the text in UTF-8, replacing the file. On failure the reason goes to
 // the application's error box (Alerts) and the result is false.
 bool SaveTextFile(const QString& path, const QString& text, QWidget* parent = nullptr);
+
+// Writes the file through `write`, which streams the content into the device
+// piece by piece and returns false when a write fails. The file is replaced
+// only when everything was written; on failure the reason goes to the
+// application's error box and the result is false.
+bool SaveFileBy(const QString& path, const std::function<bool(QIODevice&)>& write, QWidget* parent = nullptr);
 
 // Answers every question with the given path for the lifetime of the object
 // (an empty path: the user cancels), and counts the questions.

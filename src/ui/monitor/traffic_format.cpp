@@ -1,5 +1,6 @@
 #include "ui/monitor/traffic_format.h"
 
+#include <QIODevice>
 #include <QStringDecoder>
 
 #include <array>
@@ -145,7 +146,25 @@ QString LineText(const TrafficLine& line, std::optional<std::int64_t> intervalUs
            QLatin1String("  ") + DirectionText(line.direction) + QLatin1String("  ") +
            KindText(line.kind).leftJustified(kKindWidth) + QLatin1String("  ") +
            VerdictText(line).leftJustified(kVerdictWidth) + QLatin1String("  ") +
-           LetterText(line.letter).leftJustified(1) + QLatin1String("  ") + VisibleText(line.bytes);
+           LetterText(line.letter).leftJustified(1) + QLatin1String("  ") + LineBytesText(line);
+}
+
+QString LineBytesText(const TrafficLine& line)
+{
+    if (line.cutBytes == 0)
+        return VisibleText(line.bytes);
+    return VisibleText(line.bytes) +
+           QStringLiteral(" … (запись обрезана, не показано байт: %1)").arg(static_cast<qulonglong>(line.cutBytes));
+}
+
+QString ByteSizeText(std::size_t bytes)
+{
+    constexpr std::size_t kKiB = 1024;
+    if (bytes > 0 && bytes % (kKiB * kKiB) == 0)
+        return QStringLiteral("%1 МБ").arg(static_cast<qulonglong>(bytes / (kKiB * kKiB)));
+    if (bytes > 0 && bytes % kKiB == 0)
+        return QStringLiteral("%1 КБ").arg(static_cast<qulonglong>(bytes / kKiB));
+    return QStringLiteral("%1 байт").arg(static_cast<qulonglong>(bytes));
 }
 
 QString LineHeading()
@@ -157,26 +176,32 @@ QString LineHeading()
            QLatin1String("  ") + QStringLiteral("Текст");
 }
 
-QString SessionText(const TrafficLog& log, const LocalTime& savedAt)
+bool WriteSession(QIODevice& out, const TrafficLog& log, const LocalTime& savedAt)
 {
-    QString out;
-    out += QStringLiteral("Монитор обмена ПрогРЗК, сохранено %1\n").arg(DateTimeText(savedAt));
-    out += QStringLiteral("Строк: %1, отброшено (предел %2 строк): %3\n")
-               .arg(log.Size())
-               .arg(log.Capacity())
-               .arg(log.Dropped());
-    out += QLatin1Char('\n');
-    out += LineHeading();
-    out += QLatin1Char('\n');
+    const auto put = [&out](const QString& text) {
+        const QByteArray bytes = text.toUtf8();
+        return out.write(bytes) == bytes.size();
+    };
+    QString heading = QStringLiteral("Монитор обмена ПрогРЗК, сохранено %1\n").arg(DateTimeText(savedAt));
+    heading += QStringLiteral("Строк: %1, отброшено (предел %2 строк или %3): %4\n")
+                   .arg(log.Size())
+                   .arg(log.Capacity())
+                   .arg(ByteSizeText(log.ByteBound()))
+                   .arg(log.Dropped());
+    heading += QLatin1Char('\n');
+    heading += LineHeading();
+    heading += QLatin1Char('\n');
+    if (!put(heading))
+        return false;
     for (std::uint64_t n = log.First(); n < log.Total(); ++n) {
         const TrafficLine& line = log.At(n);
         std::optional<std::int64_t> interval;
         if (n > log.First())
             interval = line.steadyUs - log.At(n - 1).steadyUs;
-        out += LineText(line, interval);
-        out += QLatin1Char('\n');
+        if (!put(LineText(line, interval) + QLatin1Char('\n')))
+            return false;
     }
-    return out;
+    return true;
 }
 
 bool TrafficFilter::Accepts(const TrafficLine& line) const

@@ -9,6 +9,8 @@
 
 #include "ui/monitor/traffic_log.h"
 
+class QIODevice;
+
 namespace rzk {
 
 // The bytes as text: Windows-1251 decoded; CR shown as "\r", LF as "\n", TAB
@@ -34,6 +36,11 @@ QString KindText(TrafficKind kind);
 QString VerdictText(const TrafficLine& line);
 // The reply letter as text; empty for none.
 QString LetterText(char letter);
+// The line's bytes as VisibleText, and, when its text was cut, a mark that
+// says how many bytes are not there.
+QString LineBytesText(const TrafficLine& line);
+// A size for the user: "16 МБ", "4 КБ", "1000 байт".
+QString ByteSizeText(std::size_t bytes);
 
 // One line as text, in columns: time, interval, direction, kind, verdict,
 // letter, bytes (as copied and saved).
@@ -41,10 +48,12 @@ QString LineText(const TrafficLine& line, std::optional<std::int64_t> intervalUs
 // The column headings in the same layout.
 QString LineHeading();
 
-// The whole session as text: a heading (when it was saved, how many lines
-// are kept and how many were dropped), then every kept line, each with the
-// time since the line before it.
-QString SessionText(const TrafficLog& log, const LocalTime& savedAt);
+// The whole session as UTF-8 text, written to `out` line by line (the whole
+// text is never held at once): a heading (when it was saved, how many lines
+// are kept, the ring's bounds and how many lines were dropped), then every
+// kept line, each with the time since the line before it. False when a
+// write fails.
+bool WriteSession(QIODevice& out, const TrafficLog& log, const LocalTime& savedAt);
 
 struct TrafficFilter {
     enum class Direction { Both, Sent, Received };

@@ -1,5 +1,6 @@
 #include "ui/monitor/traffic_log.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "protocol/frame.h"
@@ -15,7 +16,10 @@ char TrafficLetter(std::string_view text)
     return 0;
 }
 
-TrafficLog::TrafficLog(std::size_t capacity) : capacity_(capacity > 0 ? capacity : 1) {}
+TrafficLog::TrafficLog(std::size_t capacity, std::size_t byteBound)
+    : capacity_(capacity > 0 ? capacity : 1), byteBound_(byteBound > 0 ? byteBound : 1)
+{
+}
 
 void TrafficLog::TapSent(std::string_view wire, SentKind kind)
 {
@@ -54,30 +58,33 @@ void TrafficLog::TapQuiet(std::string_view buffer, BufferKind kind, bool checksu
 void TrafficLog::Add(TrafficDirection direction, TrafficKind kind, FrameVerdict verdict, char letter,
                      std::string_view bytes)
 {
-    TrafficLine* line;
-    if (lines_.size() < capacity_) {
-        lines_.emplace_back();
-        line = &lines_.back();
-    } else {
-        line = &lines_[total_ % capacity_];  // the oldest line; its buffer is reused
+    const std::string_view kept = bytes.substr(0, std::min({bytes.size(), kMaxLineBytes, byteBound_}));
+    while (!lines_.empty() && (lines_.size() >= capacity_ || bytes_ + kept.size() > byteBound_)) {
+        bytes_ -= lines_.front().bytes.size();
+        lines_.pop_front();
     }
-    line->time = Clock::Now();
-    line->steadyUs =
+    TrafficLine& line = lines_.emplace_back();
+    line.time = Clock::Now();
+    line.steadyUs =
         steadyClock_
             ? steadyClock_()
             : std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
                   .count();
-    line->direction = direction;
-    line->kind = kind;
-    line->verdict = verdict;
-    line->letter = letter;
-    line->bytes.assign(bytes.data(), bytes.size());
+    line.direction = direction;
+    line.kind = kind;
+    line.verdict = verdict;
+    line.letter = letter;
+    // A string of its own size, so that the bytes counted are the bytes held.
+    line.bytes = std::string(kept);
+    line.cutBytes = bytes.size() - kept.size();
+    bytes_ += kept.size();
     ++total_;
 }
 
 void TrafficLog::Clear()
 {
-    std::vector<TrafficLine>().swap(lines_);
+    std::deque<TrafficLine>().swap(lines_);
+    bytes_ = 0;
     total_ = 0;
 }
 

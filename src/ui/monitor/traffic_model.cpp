@@ -55,12 +55,12 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const
         case LetterColumn:
             return LetterText(line->letter);
         case TextColumn:
-            return VisibleText(line->bytes);
+            return LineBytesText(*line);
         default:
             return QVariant();
         }
     case Qt::ToolTipRole:
-        return index.column() == TextColumn ? QVariant(VisibleText(line->bytes)) : QVariant();
+        return index.column() == TextColumn ? QVariant(LineBytesText(*line)) : QVariant();
     case Qt::TextAlignmentRole:
         if (index.column() == IntervalColumn)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);

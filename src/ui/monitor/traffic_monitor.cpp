@@ -243,11 +243,11 @@ void TTrafficMonitor::FillLetters()
 void TTrafficMonitor::ShowCounts()
 {
     const QLocale locale(QLocale::Russian);
-    countLabel_->setText(QStringLiteral("Строк: %1, показано: %2, отброшено (предел %3): %4")
-                             .arg(locale.toString(static_cast<qulonglong>(log_.Size())),
-                                  locale.toString(model_->rowCount()),
-                                  locale.toString(static_cast<qulonglong>(log_.Capacity())),
-                                  locale.toString(static_cast<qulonglong>(log_.Dropped()))));
+    countLabel_->setText(
+        QStringLiteral("Строк: %1, показано: %2, отброшено (предел %3 строк или %4): %5")
+            .arg(locale.toString(static_cast<qulonglong>(log_.Size())), locale.toString(model_->rowCount()),
+                 locale.toString(static_cast<qulonglong>(log_.Capacity())), ByteSizeText(log_.ByteBound()),
+                 locale.toString(static_cast<qulonglong>(log_.Dropped()))));
 }
 
 void TTrafficMonitor::CopySelection()
@@ -273,7 +273,9 @@ void TTrafficMonitor::SaveSession()
 
 bool TTrafficMonitor::SaveSessionTo(const QString& path)
 {
-    return SaveTextFile(path, SessionText(log_, Clock::Now()), this);
+    const LocalTime now = Clock::Now();
+    return SaveFileBy(
+        path, [&](QIODevice& out) { return WriteSession(out, log_, now); }, this);
 }
 
 void TTrafficMonitor::ClearLines()

@@ -8,8 +8,9 @@
 //
 // The window exists only while it is open: it is the link's tap from its
 // creation until it goes, so a closed monitor costs the link one pointer
-// check. The record is a ring of the latest 100,000 lines; the window shows
-// how many were dropped.
+// check. The record is a ring of the latest 100,000 lines and 16 MB of their
+// text (TrafficLog); the window shows how many were dropped. The session is
+// saved line by line, never as one text.
 //
 // Recording a line costs microseconds; showing lines (the rows, the layout,
 // the painting) costs milliseconds, so the window shows them when that holds

@@ -2,8 +2,10 @@
 // through, without widgets.
 #include <gtest/gtest.h>
 
+#include <QIODevice>
 #include <QStringList>
 
+#include "protocol/clock.h"
 #include "ui/controls/qstring_print.h"
 #include "ui/monitor/traffic_format.h"
 
@@ -83,7 +85,30 @@ TEST(TrafficFormat, ALineInColumns)
     EXPECT_EQ(LineHeading().indexOf(QStringLiteral("Текст")), LineText(wrong, 0).indexOf(QLatin1Char('$')));
 }
 
-TEST(TrafficFormat, TheSessionHasAHeadingAndEveryKeptLineWithItsInterval)
+// A device that keeps what is written to it and counts the writes; it
+// refuses writes once `room` bytes have been taken.
+class WriteRecorder : public QIODevice {
+public:
+    explicit WriteRecorder(qint64 room = -1) : room_(room) { open(QIODevice::WriteOnly); }
+    QByteArray written;
+    int writes = 0;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (room_ >= 0 && written.size() + size > room_)
+            return -1;
+        written.append(data, size);
+        ++writes;
+        return size;
+    }
+
+private:
+    qint64 room_;
+};
+
+TEST(TrafficFormat, TheSessionIsWrittenLineByLineWithItsHeadingAndEveryKeptLine)
 {
     FixedClock clock{LocalTime{2026, 12, 12, 10, 0, 0, 0}};
     TrafficLog log(3);
@@ -94,18 +119,39 @@ TEST(TrafficFormat, TheSessionHasAHeadingAndEveryKeptLineWithItsInterval)
     log.TapReceived("$RZSr1");
     log.TapQuiet("$RZSr1XX\n", BufferKind::Frame, false);
 
-    const QString text = SessionText(log, LocalTime{2026, 12, 12, 10, 1, 2, 0});
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 8) << text.toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral("Монитор обмена ПрогРЗК, сохранено 2026-12-12 10:01:02"));
-    EXPECT_EQ(lines[1], QStringLiteral("Строк: 3, отброшено (предел 3 строк): 1"));
-    EXPECT_EQ(lines[2], QString());
-    EXPECT_EQ(lines[3], LineHeading());
-    EXPECT_TRUE(lines[4].endsWith(QStringLiteral("!RZSr7E\\n"))) << lines[4].toStdString();
-    EXPECT_FALSE(lines[4].contains(QLatin1Char('+'))) << "the first kept line has no line before it";
-    EXPECT_TRUE(lines[5].contains(QStringLiteral("+0.100  ← РЗК  фрагмент"))) << lines[5].toStdString();
-    EXPECT_TRUE(lines[6].contains(QStringLiteral("кадр           НЕВЕРНА  r  $RZSr1XX"))) << lines[6].toStdString();
-    EXPECT_EQ(lines[7], QString());
+    WriteRecorder out;
+    ASSERT_TRUE(WriteSession(out, log, LocalTime{2026, 12, 12, 10, 1, 2, 0}));
+    // The layout the session has always been saved in; the heading names
+    // both bounds of the ring. The first kept line has no line before it.
+    EXPECT_EQ(QString::fromUtf8(out.written),
+              QStringLiteral("Монитор обмена ПрогРЗК, сохранено 2026-12-12 10:01:02\n"
+                             "Строк: 3, отброшено (предел 3 строк или 16 МБ): 1\n"
+                             "\n"
+                             "Время         Интервал  Напр.  Что            КС       Б  Текст\n"
+                             "10:00:00.000            → РЗК  команда                 r  !RZSr7E\\n\n"
+                             "10:00:00.000    +0.100  ← РЗК  фрагмент                   $RZSr1\n"
+                             "10:00:00.000    +0.100  ← РЗК  кадр           НЕВЕРНА  r  $RZSr1XX\n"));
+    // Written a line at a time, never as one text: the heading, then one
+    // write for each line.
+    EXPECT_EQ(out.writes, 1 + 3);
+
+    // A device that fails part way: the failure is reported.
+    for (const qint64 room : {qint64(0), qint64(150), out.written.size() - 1}) {
+        WriteRecorder full(room);
+        EXPECT_FALSE(WriteSession(full, log, LocalTime{2026, 12, 12, 10, 1, 2, 0})) << room;
+    }
+}
+
+TEST(TrafficFormat, ACutLineSaysHowManyBytesAreNotThere)
+{
+    TrafficLine line = Line(TrafficDirection::Received, TrafficKind::Chunk, FrameVerdict::None, 0, "$RZ\r");
+    EXPECT_EQ(LineBytesText(line), QStringLiteral("$RZ\\r"));
+    line.cutBytes = 28'000;
+    EXPECT_EQ(LineBytesText(line), QStringLiteral("$RZ\\r … (запись обрезана, не показано байт: 28000)"));
+    EXPECT_TRUE(LineText(line, std::nullopt).endsWith(LineBytesText(line)));
+    EXPECT_EQ(ByteSizeText(16 * 1024 * 1024), QStringLiteral("16 МБ"));
+    EXPECT_EQ(ByteSizeText(4096), QStringLiteral("4 КБ"));
+    EXPECT_EQ(ByteSizeText(1000), QStringLiteral("1000 байт"));
 }
 
 TEST(TrafficFilter, DirectionLetterAndChunks)

@@ -104,6 +104,60 @@ TEST(TrafficLog, TheRingKeepsTheLatestLinesAndCountsTheDropped)
     EXPECT_EQ(log.At(0).bytes, "x");
 }
 
+TEST(TrafficLog, ManyLargeLinesStayUnderTheByteBoundAndTheNewestAreKept)
+{
+    TrafficLog log;
+    EXPECT_EQ(log.ByteBound(), 16u * 1024 * 1024);
+    // A fast adapter's chunks, 9,000 bytes each: every line keeps its first
+    // 4 KB and counts the rest.
+    const std::size_t chunkSize = 9'000;
+    const int chunks = 5'000;  // 45 MB in all
+    for (int i = 0; i < chunks; ++i)
+        log.TapReceived(std::to_string(i) + std::string(chunkSize, 'x'));
+    EXPECT_LE(log.Bytes(), log.ByteBound());
+    EXPECT_EQ(log.Total(), std::uint64_t(chunks));
+    EXPECT_EQ(log.Size(), log.ByteBound() / TrafficLog::kMaxLineBytes) << "the oldest went, as few as needed";
+    std::size_t held = 0;
+    for (std::uint64_t n = log.First(); n < log.Total(); ++n) {
+        const TrafficLine& line = log.At(n);
+        ASSERT_EQ(line.bytes.size(), TrafficLog::kMaxLineBytes) << n;
+        ASSERT_EQ(line.cutBytes, std::to_string(n).size() + chunkSize - TrafficLog::kMaxLineBytes) << n;
+        ASSERT_TRUE(line.bytes.starts_with(std::to_string(n) + "x")) << n;
+        held += line.bytes.capacity();
+    }
+    EXPECT_LE(held, log.ByteBound() + log.Size() * 64) << "no line keeps a larger buffer than its text";
+
+    // Small lines after the flood: the large ones make room, each with its
+    // own small buffer, and the newest is the last line kept.
+    for (int i = 0; i < 100'000; ++i)
+        log.TapReceived("$RZSC02\n");
+    log.TapSent("!RZSV5A\n", SentKind::Command);
+    EXPECT_EQ(log.Size(), log.Capacity());
+    EXPECT_EQ(log.At(log.Total() - 1).bytes, "!RZSV5A\n");
+    EXPECT_EQ(log.At(log.Total() - 1).cutBytes, 0u);
+    held = 0;
+    for (std::uint64_t n = log.First(); n < log.Total(); ++n)
+        held += log.At(n).bytes.capacity();
+    EXPECT_LE(held, log.Size() * 16) << "the slots of the large lines were given back";
+    EXPECT_EQ(log.Bytes(), 8u * log.Size());
+
+    // A bound below a line's size: the line is cut to the bound. A large
+    // line after small ones makes room for itself by as many as it needs.
+    TrafficLog tight(100, 10);
+    tight.TapReceived("$RZSC0203\r\n");
+    EXPECT_EQ(tight.At(0).bytes, "$RZSC0203\r");
+    EXPECT_EQ(tight.At(0).cutBytes, 1u);
+    for (const char* small : {"$RZ", "SC", "02"})
+        tight.TapReceived(small);
+    EXPECT_EQ(tight.First(), 1u);
+    EXPECT_EQ(tight.Bytes(), 7u);
+    tight.TapReceived("0123456789ABC");
+    EXPECT_EQ(tight.Size(), 1u);
+    EXPECT_EQ(tight.At(4).bytes, "0123456789");
+    EXPECT_EQ(tight.At(4).cutBytes, 3u);
+    EXPECT_EQ(tight.Bytes(), 10u);
+}
+
 TEST(TrafficLog, AFullRingOfTheDefaultSizeHoldsAHundredThousandLines)
 {
     TrafficLog log;

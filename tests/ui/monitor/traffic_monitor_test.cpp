@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include "ui/controls/qstring_print.h"
 #include "ui/controls/save_file.h"
 #include "ui/main/rzk_link.h"
+#include "ui/monitor/traffic_format.h"
 #include "ui/monitor/traffic_model.h"
 #include "ui/monitor/traffic_monitor.h"
 
@@ -114,7 +116,21 @@ TEST_F(TrafficMonitorTest, ShowsAnExchangeWithItsCounts)
     EXPECT_EQ(Text(0), QStringLiteral("at+gmm\\r\\n"));
     EXPECT_EQ(Text(1), QStringLiteral("DEDAV64\\n"));
     EXPECT_EQ(Text(6), QStringLiteral("$RZSc01XX"));
-    EXPECT_EQ(Find<QLabel>("countLabel")->text(), QStringLiteral("Строк: 11, показано: 7, отброшено (предел 50): 0"));
+    EXPECT_EQ(Find<QLabel>("countLabel")->text(),
+              QStringLiteral("Строк: 11, показано: 7, отброшено (предел 50 строк или 16 МБ): 0"));
+}
+
+TEST_F(TrafficMonitorTest, ALineCutToItsBoundIsShownWithItsMark)
+{
+    Find<QCheckBox>("chunksBox")->setChecked(true);
+    monitor->TapReceived(std::string(30'000, '7'));
+    monitor->UpdateLines();
+    ASSERT_EQ(Rows(), 1);
+    const QString shown =
+        QString(TrafficLog::kMaxLineBytes, QLatin1Char('7')) +
+        QStringLiteral(" … (запись обрезана, не показано байт: %1)").arg(30'000 - TrafficLog::kMaxLineBytes);
+    EXPECT_EQ(Text(0), shown);
+    EXPECT_EQ(View()->model()->index(0, TrafficModel::TextColumn).data(Qt::ToolTipRole).toString(), shown);
 }
 
 TEST_F(TrafficMonitorTest, FiltersByDirectionLetterAndChunks)
@@ -180,7 +196,10 @@ TEST_F(TrafficMonitorTest, SavesTheWholeSessionWhateverTheFilter)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_EQ(text, SessionText(monitor->Record(), now));
+    QBuffer expected;
+    expected.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(WriteSession(expected, monitor->Record(), now));
+    EXPECT_EQ(text, QString::fromUtf8(expected.data()));
     EXPECT_EQ(text.count(QLatin1Char('\n')), 4 + 11) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("запрос at+gmm  нет"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("НЕВЕРНА  c  $RZSc01XX\n"))) << text.toStdString();
@@ -207,11 +226,13 @@ TEST_F(TrafficMonitorTest, ShowsTheDroppedLinesAndClears)
     monitor->UpdateLines();
     EXPECT_EQ(Rows(), 50);
     EXPECT_EQ(Text(0), QStringLiteral("!RZSc30"));
-    EXPECT_EQ(Find<QLabel>("countLabel")->text(), QStringLiteral("Строк: 50, показано: 50, отброшено (предел 50): 30"));
+    EXPECT_EQ(Find<QLabel>("countLabel")->text(),
+              QStringLiteral("Строк: 50, показано: 50, отброшено (предел 50 строк или 16 МБ): 30"));
     QTest::mouseClick(Find<QPushButton>("clearButton"), Qt::LeftButton);
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(Find<QComboBox>("letterBox")->count(), 1);
-    EXPECT_EQ(Find<QLabel>("countLabel")->text(), QStringLiteral("Строк: 0, показано: 0, отброшено (предел 50): 0"));
+    EXPECT_EQ(Find<QLabel>("countLabel")->text(),
+              QStringLiteral("Строк: 0, показано: 0, отброшено (предел 50 строк или 16 МБ): 0"));
 }
 
 TEST_F(TrafficMonitorTest, FollowsTheNewestLineUnlessScrolledAway)
