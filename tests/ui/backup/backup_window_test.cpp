@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "protocol/field_rules.h"
 #include "protocol/frame.h"
 #include "ui/backup/backup_tree.h"
 #include "ui/backup/backup_window.h"
@@ -189,16 +190,18 @@ TEST_F(BackupWindowTest, TheFilesTextsAreShownAsTheyAreNeverAsMarkup)
 TEST_F(BackupWindowTest, ALongValueIsCutWithAnEllipsisInItsCell)
 {
     SettingsSnapshot copy;
-    const std::string longName(5000, 'a');
-    Read(copy, Id::Ftp, {{"name", longName}, {"port", "21"}});
+    // The longest folder the device keeps: past the cell's bound, within the field's.
+    const std::string longName(FieldMaxBytes(Id::Ftp, "folder"), 'a');
+    ASSERT_GT(longName.size(), static_cast<std::size_t>(kShownValueChars));
+    Read(copy, Id::Ftp, {{"folder", longName}, {"port", "21"}});
     ASSERT_TRUE(window.OpenFile(Save(copy)));
-    const QTreeWidgetItem* name = Row(Id::Ftp, "name");
+    const QTreeWidgetItem* name = Row(Id::Ftp, "folder");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(kFileValue), QString(kShownValueChars, QLatin1Char('a')) + QChar(0x2026));
     EXPECT_LT(name->toolTip(kFileValue).size(), kToolTipValueChars + 100);
     EXPECT_EQ(Row(Id::Ftp, "port")->text(kFileValue), QStringLiteral("21"));
     // The whole value is kept for writing.
-    EXPECT_EQ(*window.File()->Group(Id::Ftp).Field("name"), longName);
+    EXPECT_EQ(*window.File()->Group(Id::Ftp).Field("folder"), longName);
 }
 
 TEST_F(BackupWindowTest, AValueTheFieldRulesRefuseIsMarkedNotWritable)
