@@ -13,7 +13,7 @@ TEST_F(WellWindowTest, TheNumberRefreshWaitsForTheLinkToBeFree)
         const char* what;
         bool closeMeanwhile;  // the port closes (and opens again) before the link is free
     };
-    for (const Case c : {Case{"the wait ends", false}, Case{"the port closes", true}}) {
+    for (const Case c : {Case{"the port closes", true}, Case{"the wait ends", false}}) {
         SCOPED_TRACE(c.what);
         window->hide();
         // A request the device never answers holds the link.
@@ -32,8 +32,8 @@ TEST_F(WellWindowTest, TheNumberRefreshWaitsForTheLinkToBeFree)
         EXPECT_EQ(NextCommand(), "!RZSf");
         EXPECT_EQ(Shared().activeWindow, kMainWindow);
         EXPECT_EQ(form->Link().State(), LinkState::Waiting);
-        Answer("RZSf8912345678910\r\r\r\r\r");
-        EXPECT_EQ(Find<QLabel>("sLabel1")->text(), QStringLiteral("1)  9123456789"));
+        device.Reply("RZSf8912345678910\r\r\r\r\r");
+        EXPECT_TRUE(DeviceEnd::WaitFor([&] { return Find<QLabel>("sLabel1")->text() == QStringLiteral("1)  9123456789"); }));
     }
 }
 
