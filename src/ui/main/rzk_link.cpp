@@ -64,6 +64,7 @@ RzkLink::RzkLink(QObject* parent) : QObject(parent)
     WriteTimer = new QTimer(this);
     WriteTimer->setObjectName(QStringLiteral("WriteTimer"));
     WriteTimer->setSingleShot(true);
+    WriteTimer->setTimerType(Qt::PreciseTimer);
     connect(WriteTimer, &QTimer::timeout, this, [this] { WriteProgress(); });
 }
 
@@ -188,11 +189,19 @@ bool RzkLink::StartWrite()
     BComPort1->BeginWriteText(writes_.front().wire, transfer_);
     if (BComPort1->TransferDone(transfer_))
         return true;
-    // The port reports its progress (OnTxEmpty); the time-out is looked at
-    // once it has expired.
-    if (transfer_->write.limited)
-        WriteTimer->start(transfer_->write.totalMs + 1);
+    ArmWriteTimer();
     return false;
+}
+
+void RzkLink::ArmWriteTimer()
+{
+    // The port reports its progress (OnTxEmpty); the write time-out is looked
+    // at once it has expired.
+    if (!transfer_ || !transfer_->write.limited)
+        return;
+    const auto deadline = transfer_->start + std::chrono::milliseconds(transfer_->write.totalMs);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    WriteTimer->start(static_cast<int>(std::max<long long>(left.count(), 0)) + 1);
 }
 
 void RzkLink::WriteProgress()
@@ -204,6 +213,8 @@ void RzkLink::WriteProgress()
         try {
             if (BComPort1->TransferDone(transfer_))
                 WriteDone();
+            else
+                ArmWriteTimer();
         } catch (...) {
             // The command did not leave whole: what was to follow it is
             // dropped, and a wait for its answer ends.

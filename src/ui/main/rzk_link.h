@@ -165,6 +165,7 @@ private:
     // The write at the front of the queue: begun, and finished at once when
     // the port already has nothing left of it.
     bool StartWrite();
+    void ArmWriteTimer();
     // Reports the front write as sent and begins the ones that follow.
     void WriteDone();
     // Drops the writes still queued or leaving; none is reported as sent.
