@@ -80,8 +80,10 @@ RzkLink::~RzkLink()
 
 void RzkLink::SetState(LinkState state)
 {
-    if (state != LinkState::Waiting)
+    if (state != LinkState::Waiting) {
         AnswerTimer->stop();
+        waitWriteDue_ = false;
+    }
     // The port went away under a private request: it gets no answer.
     if ((state == LinkState::Closed || state == LinkState::Lost) && privateAnswer_) {
         QMetaObject::invokeMethod(
