@@ -129,6 +129,8 @@ public:
     std::function<void(TBComPort* sender, bool state)> OnRLSDChange;
     std::function<void(TBComPort* sender)> OnRx80Full;
     std::function<void(TBComPort* sender, int count)> OnRxChar;
+    // The output has emptied after a write, or a write that the device took
+    // only in part may go on (TransferDone).
     std::function<void(TBComPort* sender)> OnTxEmpty;
 
     void Open();
@@ -142,6 +144,13 @@ public:
     int BeginRead(void* buffer, int count, TransferRecord* transfer);
     int BeginReadText(std::string& text, int count, TransferRecord* transfer);
     int AwaitTransfer(TransferRecord* transfer);
+    // A write begun by BeginWrite, without waiting: hands the device what it
+    // takes now and tells whether every byte has left the port (AwaitTransfer
+    // then returns at once). While not, the event thread reports OnTxEmpty
+    // once there is more to do: the device has room for the rest, or the
+    // output has emptied. Raises as AwaitTransfer does when the write
+    // time-out has expired, the transfer was aborted or the device failed.
+    bool TransferDone(TransferRecord* transfer);
 
     int BytesWaiting();
     TModemLines ModemLines();

@@ -127,6 +127,12 @@ void TComThread::WatchOutput()
     SignalEvent(writeFd_);
 }
 
+void TComThread::WatchRoom()
+{
+    roomWanted_ = true;
+    SignalEvent(writeFd_);
+}
+
 void TComThread::ServeHandOff()
 {
     handOff_->Serve(*this, false);
@@ -203,8 +209,12 @@ void TComThread::Loop()
     bool watching = false;
     Clock::time_point nextLook{};
     int lastQueued = -1, lastWait = 0;
+    // A write the device took only in part waits for room.
+    bool wantRoom = false;
     TPortEvents events;
     for (;;) {
+        if (roomWanted_.exchange(false))
+            wantRoom = true;
         if (writeDone_.exchange(false)) {
             watching = true;
             nextLook = Clock::now();
@@ -234,7 +244,7 @@ void TComThread::Loop()
         const bool room = input_->HasRoom();
         if (!hungUp) {
             fds[3].fd = device_->Fd();
-            fds[3].events = room ? POLLIN : 0;
+            fds[3].events = static_cast<short>((room ? POLLIN : 0) | (wantRoom ? POLLOUT : 0));
         }
         const int r = poll(fds, 4, watching ? MsUntil(nextLook) : -1);
         if (r < 0) {
@@ -248,7 +258,11 @@ void TComThread::Loop()
             DrainEvent(writeFd_);
         if (fds[2].revents)
             input_->DrainRoomSignal();
-        if (fds[3].revents) {
+        if (fds[3].revents & POLLOUT) {
+            wantRoom = false;
+            events.Include(peTxEmpty);
+        }
+        if (fds[3].revents & ~POLLOUT) {
             TInputQueue::TFill fill;
             if (room)
                 fill = input_->FillFrom(*device_);

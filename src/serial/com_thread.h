@@ -68,6 +68,8 @@ public:
     void Release();
     // A write has handed bytes to the device: watch the output until it is empty.
     void WatchOutput();
+    // A write waits for room in the device: report peTxEmpty once it has some.
+    void WatchRoom();
     // The UI thread: delivers the batch the thread is waiting on, if any.
     void ServeHandOff();
 
@@ -96,6 +98,7 @@ private:
     int stopFd_ = -1;
     int writeFd_ = -1;
     std::atomic<bool> writeDone_{false};
+    std::atomic<bool> roomWanted_{false};
     std::atomic<bool> released_{false};
     std::atomic<bool> detached_{false};
     std::shared_ptr<TComHandOff> handOff_;

@@ -112,6 +112,62 @@ int TBComPort::BeginWrite(const void* buffer, int count, TransferRecord* transfe
     return t.done;
 }
 
+bool TBComPort::TransferDone(TransferRecord* transfer)
+{
+    if (!transfer)
+        RaiseComError(TComMessage::BadAsync);
+    TransferRecord& t = *transfer;
+    if (t.Kind != TransferRecord::tkWrite || !t.started || t.complete)
+        return true;  // a read, a write never started, or one already finished
+    if (t.failed)
+        RaiseComError(TComMessage::WriteError);
+    if (t.abortGeneration != abortGeneration_ || !device_) {
+        t.failed = true;
+        RaiseComError(TComMessage::WriteError);
+    }
+    while (t.done < t.count) {
+        const ssize_t k = device_->Write(t.buffer + t.done, static_cast<size_t>(t.count - t.done));
+        if (k > 0) {
+            t.done += static_cast<int>(k);
+            continue;
+        }
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k < 0 && WouldBlock(errno))
+            break;
+        t.failed = true;
+        RaiseComError(TComMessage::WriteError);
+    }
+    bool left = false;
+    if (t.done == t.count) {
+        int queued = 0;
+        if (const int err = device_->OutputPending(queued); err != 0) {
+            if (err != ENOTTY && err != EINVAL) {
+                t.failed = true;
+                RaiseComError(TComMessage::WriteError);
+            }
+            left = true;  // the device cannot tell: handed over is all we know
+        } else {
+            left = queued == 0;
+        }
+    }
+    if (left) {
+        t.complete = true;
+        return true;
+    }
+    if (t.write.limited && MsUntil(t.start + std::chrono::milliseconds(t.write.totalMs)) == 0) {
+        t.failed = true;
+        RaiseComError(TComMessage::WriteError);
+    }
+    if (thread_) {
+        if (t.done < t.count)
+            thread_->WatchRoom();
+        else
+            thread_->WatchOutput();
+    }
+    return false;
+}
+
 int TBComPort::BeginRead(void* buffer, int count, TransferRecord* transfer)
 {
     if (!transfer)

@@ -12,6 +12,8 @@ void FollowExchange(RzkLink& link, std::initializer_list<QWidget*> buttons)
         button->setEnabled(link.CanSend());
         QObject::connect(&link, &RzkLink::StateChanged, button,
                          [button, &link] { button->setEnabled(link.CanSend()); });
+        QObject::connect(&link, &RzkLink::WritingChanged, button,
+                         [button, &link] { button->setEnabled(link.CanSend()); });
     }
 }
 

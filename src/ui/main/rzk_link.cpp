@@ -7,6 +7,7 @@
 #include "protocol/frame.h"
 #include "protocol/receive.h"
 #include "serial/bcport.h"
+#include "ui/controls/alerts.h"
 #include "ui/main/app_errors.h"
 
 namespace rzk {
@@ -46,6 +47,7 @@ RzkLink::RzkLink(QObject* parent) : QObject(parent)
     BComPort1->SetTimeouts(timeouts);
     BComPort1->OnRxChar = [this](TBComPort* sender, int count) { BComPort1RxChar(sender, count); };
     BComPort1->OnError = [this](TBComPort*, TComErrors errors) { OnPortError(errors.Contains(ceIO)); };
+    BComPort1->OnTxEmpty = [this](TBComPort*) { WriteProgress(); };
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -58,19 +60,30 @@ RzkLink::RzkLink(QObject* parent) : QObject(parent)
     AnswerTimer->setObjectName(QStringLiteral("AnswerTimer"));
     AnswerTimer->setSingleShot(true);
     connect(AnswerTimer, &QTimer::timeout, this, [this] { AnswerTimerTimer(); });
+
+    WriteTimer = new QTimer(this);
+    WriteTimer->setObjectName(QStringLiteral("WriteTimer"));
+    WriteTimer->setSingleShot(true);
+    WriteTimer->setTimerType(Qt::PreciseTimer);
+    connect(WriteTimer, &QTimer::timeout, this, [this] { WriteProgress(); });
 }
 
 RzkLink::~RzkLink()
 {
     BComPort1->OnRxChar = nullptr;
     BComPort1->OnError = nullptr;
+    BComPort1->OnTxEmpty = nullptr;
     BComPort1->Close();
+    writes_.clear();
+    FreeTransfer(transfer_);
 }
 
 void RzkLink::SetState(LinkState state)
 {
-    if (state != LinkState::Waiting)
+    if (state != LinkState::Waiting) {
         AnswerTimer->stop();
+        waitWriteDue_ = false;
+    }
     // The port went away under a private request: it gets no answer.
     if ((state == LinkState::Closed || state == LinkState::Lost) && privateAnswer_) {
         QMetaObject::invokeMethod(
@@ -95,6 +108,7 @@ void RzkLink::OpenPort(const std::string& port)
 void RzkLink::ClosePort()
 {
     BComPort1->Close();
+    DropWrites();
     DropUnfinishedReply();
     SetState(LinkState::Closed);
 }
@@ -120,6 +134,7 @@ void RzkLink::OnPortError(bool deviceLost)
             if (state_ == LinkState::Closed || state_ == LinkState::Lost)
                 return;
             BComPort1->Close();
+            DropWrites();
             // A reply that arrived whole before the loss is handled now, as
             // the quiet interval would have; the beginning of one that the
             // loss cut off is dropped: the loss is reported, not a broken reply.
@@ -149,10 +164,119 @@ void RzkLink::Send(const std::string& text, SentKind kind)
         chainGoesOn_ = true;
         StartWaiting(wire.size());
     }
-    BComPort1->SendText(wire);
-    if (tap_)
-        tap_->TapSent(wire, kind);
-    emit Sent(wire);
+    bool answerAfter = false;
+    if (kind == SentKind::Command && waitWriteDue_) {
+        answerAfter = true;
+        waitWriteDue_ = false;
+    }
+    writes_.push_back(PendingWrite{wire, kind, answerAfter});
+    if (writes_.size() > 1 || finishingWrite_)
+        return;  // follows the write that is leaving now
+    emit WritingChanged(true);
+    try {
+        if (StartWrite())
+            WriteDone();
+    } catch (...) {
+        // Nothing of it counts as sent; the caller hears of the failure.
+        DropWrites();
+        throw;
+    }
+}
+
+bool RzkLink::StartWrite()
+{
+    // The text stays where it is (the front of the queue) until it has left.
+    if (!transfer_)
+        transfer_ = NewTransfer();
+    BComPort1->BeginWriteText(writes_.front().wire, transfer_);
+    if (BComPort1->TransferDone(transfer_))
+        return true;
+    ArmWriteTimer();
+    return false;
+}
+
+void RzkLink::ArmWriteTimer()
+{
+    // The port reports its progress (OnTxEmpty); the write time-out is looked
+    // at once it has expired.
+    if (!transfer_ || !transfer_->write.limited)
+        return;
+    const auto deadline = transfer_->start + std::chrono::milliseconds(transfer_->write.totalMs);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    WriteTimer->start(static_cast<int>(std::max<long long>(left.count(), 0)) + 1);
+}
+
+void RzkLink::WriteProgress()
+{
+    if (writes_.empty() || !transfer_)
+        return;
+    const Alerts::Deferral noBoxHere;
+    RunGuarded([this] {
+        try {
+            if (BComPort1->TransferDone(transfer_))
+                WriteDone();
+            else
+                ArmWriteTimer();
+        } catch (...) {
+            // The command did not leave whole: what was to follow it is
+            // dropped, and a wait for its answer ends.
+            if (DropWrites() && state_ == LinkState::Waiting) {
+                if (privateAnswer_)
+                    FinishPrivate(std::nullopt);
+                else
+                    SetState(LinkState::Idle);
+            }
+            throw;
+        }
+    });
+}
+
+void RzkLink::WriteDone()
+{
+    finishingWrite_ = true;
+    struct Finished {
+        bool& flag;
+        ~Finished() { flag = false; }
+    } finished{finishingWrite_};
+    do {
+        WriteTimer->stop();
+        // Out of the queue first: the tap and Sent's receivers may send.
+        const PendingWrite write = std::move(writes_.front());
+        writes_.pop_front();
+        if (tap_)
+            tap_->TapSent(write.wire, write.kind);
+        emit Sent(write.wire);
+        // The device answers once it has the whole command: it gets its own
+        // time from now at least.
+        if (write.answerAfter && state_ == LinkState::Waiting && AnswerTimer->remainingTime() < kDeviceAnswerMs)
+            AnswerTimer->start(kDeviceAnswerMs);
+        if (writes_.empty()) {
+            emit WritingChanged(false);
+            return;
+        }
+    } while (StartWrite());
+}
+
+bool RzkLink::DropWrites()
+{
+    WriteTimer->stop();
+    bool waitsForOne = false;
+    for (const PendingWrite& write : writes_)
+        waitsForOne = waitsForOne || write.answerAfter;
+    const bool wasWriting = !writes_.empty();
+    writes_.clear();
+    FreeTransfer(transfer_);
+    if (wasWriting)
+        emit WritingChanged(false);
+    return waitsForOne;
+}
+
+bool RzkLink::WaitWriteLeaving() const
+{
+    for (const PendingWrite& write : writes_)
+        if (write.answerAfter)
+            return true;
+    return false;
 }
 
 bool RzkLink::BeginRequest(std::size_t commandBytes)
@@ -211,12 +335,19 @@ void RzkLink::FinishPrivate(const std::optional<std::string>& frame)
 void RzkLink::StartWaiting(std::size_t commandBytes)
 {
     SetState(LinkState::Waiting);
+    // Counted from now, with the command's time on the line; the end of the
+    // command's write gives the device at least its own time again.
     AnswerTimer->start(AnswerTimeMs(commandBytes, kLineBitsPerSecond));
+    waitWriteDue_ = true;
 }
 
 void RzkLink::AnswerTimerTimer()
 {
     if (state_ != LinkState::Waiting)
+        return;
+    // The command is still leaving: its answer time starts when it has left
+    // (a write that cannot leave fails with its own time-out).
+    if (WaitWriteLeaving())
         return;
     if (privateAnswer_) {
         lateAnswerUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeviceAnswerMs);
@@ -251,6 +382,10 @@ void RzkLink::BComPort1RxChar(TBComPort* sender, int count)
 void RzkLink::Timer1Timer()
 {
     Timer1->stop();
+    // No box opens while a reply is handled: one asked for (a reply field
+    // that is not a number, a write that fails) opens from the event loop
+    // once the handling has returned, and one already open counts it.
+    const Alerts::Deferral noBoxHere;
     // Whatever a step raises (a write that fails, a reply field that is not a
     // number) ends that step only: the buffer has been emptied before, so the
     // failed text never spoils the next reply.

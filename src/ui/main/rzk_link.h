@@ -13,10 +13,17 @@
 // request starts. An answer that does not come within the answer time ends
 // the wait with a red log line. The handshake, the probe's answer and the
 // test window's poll go out through SendCommand and are never held back.
+//
+// A write never holds the UI thread: the link begins it and goes on when the
+// port reports that every byte has left; texts sent meanwhile follow it in
+// order. Sent (and the tap) report a write once it has left, never one that
+// closing the port or a lost device cut off. The answer time of a request
+// runs from the end of its command's write.
 #include <QObject>
 #include <QString>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,6 +37,7 @@ class QTimer;
 namespace rzk {
 
 class TBComPort;
+struct TransferRecord;
 
 enum class LinkState { Closed, Idle, Waiting, Lost };
 
@@ -95,8 +103,11 @@ public:
     bool SendPrivateRequest(const std::string& text, PrivateAnswer answer);
 
     LinkState State() const { return state_; }
-    // True while a request may start (the sending buttons are enabled).
-    bool CanSend() const { return state_ != LinkState::Waiting; }
+    // True while a request may start (the sending buttons are enabled): no
+    // exchange waits for its answer and no text is leaving the port.
+    bool CanSend() const { return state_ != LinkState::Waiting && writes_.empty(); }
+    // A text is leaving the port (or waits to follow one that is).
+    bool Writing() const { return !writes_.empty(); }
 
     // Sets the active settings window to the main window and sends the
     // request of the initial read sequence that the counter names, advancing
@@ -115,11 +126,16 @@ public:
     QTimer* Timer1 = nullptr;
     // Ends a wait for an answer that does not come.
     QTimer* AnswerTimer = nullptr;
+    // Looks at a write that has not left when its write time-out expires.
+    QTimer* WriteTimer = nullptr;
 
     // Handlers (public so that tests can call them directly).
     void BComPort1RxChar(TBComPort* sender, int count);
     void Timer1Timer();
     void AnswerTimerTimer();
+    // The port reported progress of the write (OnTxEmpty), or its time-out
+    // expired: finishes it once every byte has left, or fails it.
+    void WriteProgress();
 
 signals:
     // A line for the log, with its kind (the main window picks the colour).
@@ -130,6 +146,8 @@ signals:
     // the commissioning record keeps the writes from these.
     void Sent(const std::string& wire);
     void StateChanged(rzk::LinkState state);
+    // A text began to leave the port, or the last one has left (Writing).
+    void WritingChanged(bool writing);
     // The device went away while the port was open; the port is closed now.
     void PortLost();
     // A request's answer did not come in its time (after its log line).
@@ -146,7 +164,22 @@ private:
     void OnPortError(bool deviceLost);
     // Empties the receive buffer and stops the quiet timer (the port is closed).
     void DropUnfinishedReply();
+    // The write at the front of the queue: begun, and finished at once when
+    // the port already has nothing left of it.
+    bool StartWrite();
+    void ArmWriteTimer();
+    // Reports the front write as sent and begins the ones that follow.
+    void WriteDone();
+    // Drops the writes still queued or leaving; none is reported as sent.
+    // True when one of them was the command a wait is for.
+    bool DropWrites();
+    bool WaitWriteLeaving() const;
 
+    struct PendingWrite {
+        std::string wire;
+        SentKind kind;
+        bool answerAfter;  // the answer time of the wait starts when it has left
+    };
     ReplyContext* context_ = nullptr;
     LinkTap* tap_ = nullptr;
     SharedSettings shared_;
@@ -157,6 +190,11 @@ private:
     bool chainGoesOn_ = false;          // ... and its handler sent the next step
     bool pollSensorAnswerDue_ = false;  // the poll sent a sensor-unit command
     bool statusClockErrorShown_ = false;
+    // Texts to write, in order; the front one is leaving through transfer_.
+    std::deque<PendingWrite> writes_;
+    TransferRecord* transfer_ = nullptr;
+    bool waitWriteDue_ = false;
+    bool finishingWrite_ = false;  // WriteDone runs: it begins what is sent meanwhile  // the next command written is the one a wait is for
     PrivateAnswer privateAnswer_;  // the private request the link waits for
     // A private request ended without its answer: one that comes until then
     // is dropped.

@@ -27,12 +27,19 @@ TSettingsWindow::TSettingsWindow(RzkLink& link, const QString& name, const QStri
     QFont font(QStringLiteral("Verdana"));
     font.setPixelSize(13);
     setFont(font);
+    connect(&link_, &RzkLink::StateChanged, this, [this] { ExchangeChanged(); });
+    connect(&link_, &RzkLink::WritingChanged, this, [this] { ExchangeChanged(); });
 }
 
 void TSettingsWindow::RefreshNumbers()
 {
-    if (!link_.CanSend())
+    if (!link_.CanSend()) {
+        // Another exchange runs (the connection's reads, a request waiting for
+        // its answer): the refresh follows it.
+        refreshDue_ = true;
         return;
+    }
+    refreshDue_ = false;
     link_.Shared().activeWindow = kMainWindow;
     link_.SendRequest("!RZSf");
 }
@@ -46,6 +53,39 @@ bool TSettingsWindow::BlockWritable(SettingsGroupId id, std::vector<SettingsFiel
     message[0] = message[0].toUpper();
     Alerts::InputError(message, this);
     return false;
+}
+
+void TSettingsWindow::ExchangeChanged()
+{
+    if (!refreshDue_)
+        return;
+    const LinkState state = link_.State();
+    if (state == LinkState::Closed || state == LinkState::Lost) {
+        refreshDue_ = false;  // the port closed: nothing to refresh from
+        return;
+    }
+    if (!link_.CanSend() || refreshPosted_)
+        return;
+    // Not from inside the change: the receivers after this one must see the
+    // exchange free before the refresh makes it wait again.
+    refreshPosted_ = true;
+    QMetaObject::invokeMethod(this, [this] { SendDueRefresh(); }, Qt::QueuedConnection);
+}
+
+void TSettingsWindow::SendDueRefresh()
+{
+    refreshPosted_ = false;
+    if (!refreshDue_)
+        return;
+    const LinkState state = link_.State();
+    if (state == LinkState::Closed || state == LinkState::Lost) {
+        refreshDue_ = false;
+        return;
+    }
+    // Taken again by another request in the meantime: the next change brings it.
+    if (!link_.CanSend())
+        return;
+    RunGuarded([this] { RefreshNumbers(); });
 }
 
 void TSettingsWindow::SendBlockRequest(int windowNumber, const std::string& command)

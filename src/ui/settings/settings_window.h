@@ -34,8 +34,10 @@ public:
 protected:
     // The telephone-number refresh: the main window's number read, whose reply
     // goes to the main window's parser and from there to every window that
-    // shows the numbers. Not sent while another exchange is running.
+    // shows the numbers. While another exchange is running it waits until
+    // the link is free and is sent then; it is dropped when the port closes.
     void RefreshNumbers();
+    bool RefreshDue() const { return refreshDue_; }
 
     // Sets the active settings window number and sends a request of this
     // window (a block read or write); nothing while another exchange runs.
@@ -57,6 +59,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
     RzkLink& link_;
+
+private:
+    // The link's exchange changed: a refresh that waits goes out once it is
+    // free (from the event loop, after every receiver has seen the change).
+    void ExchangeChanged();
+    void SendDueRefresh();
+    bool refreshDue_ = false;
+    bool refreshPosted_ = false;
 };
 
 // A settings window that sends SMS to some of the five dispatcher numbers (well

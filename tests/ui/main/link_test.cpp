@@ -367,6 +367,7 @@ TEST_F(LinkTest, ABadStatusClockIsReportedOnce)
         device.Reply(body);
         ++replies;
         ASSERT_TRUE(DeviceEnd::WaitFor([&] { return Count(context.calls, "ParseStatusReply") == replies; }));
+        QTest::qWait(20);  // a box opens from the event loop once the reply is handled
     };
     status("RZST00ab3005\r");
     status("RZST00ab3005\r");
