@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QEventLoop>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -45,7 +46,19 @@ struct WaitingBox {
     Alert alert;
     QPointer<QWidget> parent;
     int repeats = 0;
+    qint64 notBeforeMs = 0;  // on Clock()
 };
+
+// A monotonic clock for the boxes' times.
+qint64 Clock()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
 
 // More different messages than this waiting behind an open box are not kept.
 constexpr qsizetype kMaxWaiting = 16;
@@ -59,7 +72,15 @@ struct AlertState {
     QPointer<QMessageBox> openBox;
     QList<WaitingBox> waiting;
     bool posted = false;
+    // The box closed last and when: the same message from the reply handling
+    // soon after waits until a while has passed (its repeats counted), so a
+    // device that repeats a bad reply leaves the user time to act.
+    Alert lastClosed;
+    qint64 closedAtMs = -1;
 };
+
+// How long after a box closes the same message from the reply handling waits.
+constexpr qint64 kQuietAfterCloseMs = 2000;
 
 AlertState& State()
 {
@@ -134,6 +155,8 @@ void ShowNow(const Alert& alert, QWidget* parent, int repeats)
             AlertState& s = State();
             s.open = false;
             s.openBox = nullptr;
+            s.lastClosed = s.openAlert;
+            s.closedAtMs = Clock();
             PostWaiting();
         }
     } closed;
@@ -151,6 +174,11 @@ void ShowWaiting()
     s.posted = false;
     if (s.open || s.deferrals > 0 || s.waiting.isEmpty())
         return;  // the box's close or the deferral's end posts again
+    if (const qint64 wait = s.waiting.first().notBeforeMs - Clock(); wait > 0) {
+        s.posted = true;
+        QTimer::singleShot(wait, QCoreApplication::instance(), [] { ShowWaiting(); });
+        return;
+    }
     WaitingBox next = s.waiting.takeFirst();
     ShowNow(next.alert, next.parent, next.repeats);
 }
@@ -188,6 +216,11 @@ void Dispatch(AlertKind kind, const QString& text, QWidget* parent, const QList<
             return;
         }
     }
+    // The message of the box just closed, again from the reply handling: it
+    // waits its time behind that box.
+    qint64 notBefore = 0;
+    if (!s.open && s.deferrals > 0 && s.closedAtMs >= 0 && Same(alert, s.lastClosed))
+        notBefore = s.closedAtMs + kQuietAfterCloseMs;
     const bool mustWait = s.open || s.deferrals > 0 || !s.waiting.isEmpty();
     if (!mustWait || (!QCoreApplication::instance() && !s.open)) {
         ShowNow(alert, parent, 0);
@@ -197,7 +230,7 @@ void Dispatch(AlertKind kind, const QString& text, QWidget* parent, const QList<
         std::fprintf(stderr, "%s\n", text.toUtf8().constData());
         return;
     }
-    s.waiting.append(WaitingBox{alert, parent, 0});
+    s.waiting.append(WaitingBox{alert, parent, 0, notBefore});
     PostWaiting();
 }
 }  // namespace
@@ -246,6 +279,8 @@ bool Alerts::Question(const QString& text, QWidget* parent)
 void Alerts::SetSink(AlertSink* sink)
 {
     State().sink = sink;
+    // Another sink is another audience: no box closed before it holds its messages back.
+    State().closedAtMs = -1;
 }
 
 AlertSink* Alerts::Sink()

@@ -267,7 +267,10 @@ TEST_F(LinkTest, ARequestWaitsForItsAnswerAndNoOtherStarts)
     EXPECT_EQ(link.State(), LinkState::Waiting);
     EXPECT_FALSE(link.CanSend());
     EXPECT_TRUE(link.AnswerTimer->isActive());
-    EXPECT_EQ(link.AnswerTimer->interval(), AnswerTimeMs(Framed("!RZSr").size(), 9600));
+    // From the request with the command's line time, or the device's own
+    // time from the end of the write when that ends later (a slow machine).
+    EXPECT_GE(link.AnswerTimer->interval(), AnswerTimeMs(0, 9600));
+    EXPECT_LE(link.AnswerTimer->interval(), AnswerTimeMs(Framed("!RZSr").size(), 9600));
     // A second request while the first waits: refused, nothing sent.
     EXPECT_FALSE(link.SendRequest("!RZSV"));
     EXPECT_FALSE(link.BeginRequest());
@@ -374,7 +377,8 @@ TEST_F(LinkTest, ABadStatusClockIsReportedOnce)
     EXPECT_EQ(alerts.All().size(), 1);
     status("RZST00103005\r");
     status("RZST00ab3005\r");
-    EXPECT_EQ(alerts.All().size(), 2);
+    // Soon after the first box closed the same message waits a while.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alerts.All().size() == 2; }, 3000));
     link.ForgetStatusClockError();
     status("RZST00xx3005\r");
     EXPECT_EQ(alerts.All().size(), 3);

@@ -103,6 +103,35 @@ TEST_F(RepeatedError, OneBoxHoldsTheRepeatsOfABadReply)
     EXPECT_TRUE(form->Link().BComPort1->IsOpen());
 }
 
+TEST_F(RepeatedError, AfterTheBoxClosesItsMessageWaitsAWhileWithItsRepeatsCounted)
+{
+    OpenPort();
+    form->Link().SetTap(&tap);
+    form->Link().Timer1->setInterval(20);
+    const auto replyAndWait = [&] {
+        const int before = tap.handled;
+        device.Reply("RZScXX");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tap.handled > before; }, 5000));
+        QTest::qWait(10);  // a box asked for is opened from the event loop
+    };
+    // Each box closes at once, as a user who presses "OK" at once.
+    replyAndWait();
+    ASSERT_EQ(boxes.All().size(), 1);
+    // Right after it closed the device repeats itself: the user gets time to
+    // stop the port rather than a box every reply.
+    constexpr int kQuiet = 5;
+    for (int k = 0; k < kQuiet; ++k)
+        replyAndWait();
+    EXPECT_EQ(boxes.All().size(), 1);
+    // Once that time is over one box comes, counting the repeats after its first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.All().size() == 2; }, 3000));
+    EXPECT_EQ(boxes.LastShownText(), WithRepeats(boxes.All().front().text, kQuiet - 1));
+    QTest::qWait(100);
+    EXPECT_EQ(boxes.All().size(), 2);
+    EXPECT_EQ(boxes.askedWhileHandling, 0);
+    form->Link().SetTap(nullptr);
+}
+
 TEST(RepeatCount, TheWordFollowsTheNumber)
 {
     const std::vector<std::pair<int, const char*>> cases{
