@@ -58,9 +58,9 @@ void Spin(int ms)
 }
 
 struct Figures {
-    double stallMs;     // longest gap between ticks, less the tick
-    double callMs;      // how long the send call itself held the UI thread
-    double writtenMs;   // from the call until the write was reported done
+    double stallMs;    // longest gap between ticks, less the tick
+    double callMs;     // how long the send call itself held the UI thread
+    double writtenMs;  // from the call until the write was reported done
 };
 
 // The longest gap between ticks of a 1 ms timer while send() runs and until
@@ -129,7 +129,8 @@ int main(int argc, char** argv)
     // A write of the allowed-commands block, filled out to the size asked for;
     // its framing (checksum and LF) makes it the given size on the line.
     const std::string head = "!RZCf<cmd>", tail = "</cmd>";
-    const std::string command = head + std::string(static_cast<std::size_t>(bytes) - head.size() - tail.size() - 3, 'a') + tail;
+    const std::string command =
+        head + std::string(static_cast<std::size_t>(bytes) - head.size() - tail.size() - 3, 'a') + tail;
     const std::string wire = rzk::AddChecksum(command);
     int sent = 0;
     QObject::connect(&link, &rzk::RzkLink::Sent, [&](const std::string&) { ++sent; });

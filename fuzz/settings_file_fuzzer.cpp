@@ -86,9 +86,8 @@ void CheckWrittenAsRead(const SettingsGroup& group, const std::vector<std::strin
         for (std::size_t j = 0; j <= i; ++j)
             k += group.fields[j].name == field.name;
         const std::string* value = back.Field(field.name, k);
-        FUZZ_CHECK_MSG(value && *value == field.value,
-                       field.name + "=" + Show(field.value) + " read back as " + (value ? Show(*value) : "nothing") +
-                           " after " + written);
+        FUZZ_CHECK_MSG(value && *value == field.value, field.name + "=" + Show(field.value) + " read back as " +
+                                                           (value ? Show(*value) : "nothing") + " after " + written);
     }
     switch (group.id) {
     case SettingsGroupId::DeviceTable:

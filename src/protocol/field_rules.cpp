@@ -15,23 +15,23 @@ using Id = SettingsGroupId;
 
 // What a field's value must look like beyond its characters.
 enum class Form {
-    Text,          // free text, may be empty
-    RequiredText,  // free text, not empty
-    Choice,        // one of the words in `choices`
-    Flags,         // "0"/"1" characters, between minBytes and maxBytes of them
-    Digits,        // decimal digits, between minBytes and maxBytes of them
-    WholeNumber,   // what the window's whole-number conversion takes, as typed
-    WholeOrEmpty,  // empty, or a whole number as typed
-    LevelOrEmpty,  // empty, or a level edit's number with one "0" appended (LevelToWire)
-    LevelRow,     // two levels joined by ";" (a drainage row)
-    Levels,       // six levels joined by ";" (well control)
-    PlainLevels,  // six digit texts joined by ";" (six-well control)
-    SmsComma,     // two recipients "0"-"5" joined by ","
-    SmsSemicolon, // joined by ";"
-    OptionsPhone, // "0", or ten digits beginning with 9
-    PhoneLine,    // "8" + ten digits (+ two rights "0"/"1"), or all zeros; length maxBytes
-    DeviceRecord, // five digits: type, bus number, speed
-    AnalogLayout, // type 0-2, unit 00-20, four sensor values with their point in one place
+    Text,            // free text, may be empty
+    RequiredText,    // free text, not empty
+    Choice,          // one of the words in `choices`
+    Flags,           // "0"/"1" characters, between minBytes and maxBytes of them
+    Digits,          // decimal digits, between minBytes and maxBytes of them
+    WholeNumber,     // what the window's whole-number conversion takes, as typed
+    WholeOrEmpty,    // empty, or a whole number as typed
+    LevelOrEmpty,    // empty, or a level edit's number with one "0" appended (LevelToWire)
+    LevelRow,        // two levels joined by ";" (a drainage row)
+    Levels,          // six levels joined by ";" (well control)
+    PlainLevels,     // six digit texts joined by ";" (six-well control)
+    SmsComma,        // two recipients "0"-"5" joined by ","
+    SmsSemicolon,    // joined by ";"
+    OptionsPhone,    // "0", or ten digits beginning with 9
+    PhoneLine,       // "8" + ten digits (+ two rights "0"/"1"), or all zeros; length maxBytes
+    DeviceRecord,    // five digits: type, bus number, speed
+    AnalogLayout,    // type 0-2, unit 00-20, four sensor values with their point in one place
     DiscreteLayout,  // five "0"/"1" then "000"
     Coefficient,     // "0d.ddd"
 };
@@ -273,8 +273,7 @@ bool FitsForm(const Rule& rule, std::string_view v)
         return true;
     case Form::RequiredText:
         return !v.empty();
-    case Form::Choice:
-    {
+    case Form::Choice: {
         const auto words = Split(rule.choices, '|');
         return std::find(words.begin(), words.end() - 1, v) != words.end() - 1;
     }
@@ -463,16 +462,16 @@ std::string GroupWriteProblem(const SettingsGroup& group)
         return "группа не прочитана: записывать нечего";
     const auto& known = SettingsGroupFields(group.id);
     for (const auto& field : group.fields) {
-        const auto kind = std::find_if(known.begin(), known.end(),
-                                       [&](const SettingsFieldSpec& s) { return s.name == field.name; });
+        const auto kind =
+            std::find_if(known.begin(), known.end(), [&](const SettingsFieldSpec& s) { return s.name == field.name; });
         if (kind == known.end())
             return FieldTitle(group.id, field.name) + ": такого поля нет в группе";
         const auto count = std::count_if(group.fields.begin(), group.fields.end(),
                                          [&](const SettingsField& f) { return f.name == field.name; });
         if (count > kind->maxCount)
-            return FieldTitle(group.id, field.name) + (kind->maxCount == 1 ? std::string(": повторяется")
-                                                                          : ": встречается больше " +
-                                                                                std::to_string(kind->maxCount) + " раз");
+            return FieldTitle(group.id, field.name) +
+                   (kind->maxCount == 1 ? std::string(": повторяется")
+                                        : ": встречается больше " + std::to_string(kind->maxCount) + " раз");
         if (std::string problem = FieldWriteProblem(group.id, field.name, field.value); !problem.empty())
             return FieldTitle(group.id, field.name) + ": " + problem;
     }

@@ -58,12 +58,8 @@ std::vector<SettingsField> WaterFields(const WaterTexts& texts)
             levels += ';';
         levels += LevelToWire(texts.levels[i]);
     }
-    return {{"type", texts.type},
-            {"mode", texts.mode},
-            {"strag", texts.strag},
-            {"sms", texts.sms1 + "," + texts.sms2},
-            {"levels", levels},
-            {"rot", texts.rot}};
+    return {{"type", texts.type}, {"mode", texts.mode}, {"strag", texts.strag}, {"sms", texts.sms1 + "," + texts.sms2},
+            {"levels", levels},   {"rot", texts.rot}};
 }
 
 std::string WaterWriteCommand(const WaterTexts& texts)

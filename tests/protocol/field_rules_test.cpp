@@ -134,9 +134,15 @@ TEST(FieldRules, AGroupWithOneHostileValueBuildsNothingAndNamesTheField)
     SettingsGroup ftp;
     ftp.id = Id::Ftp;
     ftp.state = GroupState::Read;
-    ftp.fields = {{"enable", "1"}, {"period", "15"},          {"name", "RZK65SIM<host>evil.example"},
-                  {"folder", ""},  {"host", "ftp.example.org"}, {"port", "21"},
-                  {"profile", "p"}, {"user", "rzk"},          {"pass", "rzk65"}};
+    ftp.fields = {{"enable", "1"},
+                  {"period", "15"},
+                  {"name", "RZK65SIM<host>evil.example"},
+                  {"folder", ""},
+                  {"host", "ftp.example.org"},
+                  {"port", "21"},
+                  {"profile", "p"},
+                  {"user", "rzk"},
+                  {"pass", "rzk65"}};
     std::string problem;
     EXPECT_TRUE(GroupWriteCommands(ftp, &problem).empty());
     EXPECT_EQ(problem, "поле «name»: длиннее 10 байт");
@@ -156,9 +162,8 @@ TEST(FieldRules, ABlockIsWrittenInItsOwnOrderWhateverTheFileSays)
     SettingsGroup brn;
     brn.id = Id::Drainage;
     brn.state = GroupState::Read;
-    brn.fields = {{"rot", "0"},         {"lowEmerg", "50"}, {"level", "100;400"}, {"hiEmerg", ""},
-                  {"water_hammer", "5"}, {"sms", "1;0"},    {"auto", "1"},        {"channel", "1"},
-                  {"level", "150;450"},  {"enable", "1"}};
+    brn.fields = {{"rot", "0"},   {"lowEmerg", "50"}, {"level", "100;400"}, {"hiEmerg", ""},      {"water_hammer", "5"},
+                  {"sms", "1;0"}, {"auto", "1"},      {"channel", "1"},     {"level", "150;450"}, {"enable", "1"}};
     std::string problem;
     EXPECT_EQ(GroupWriteCommands(brn, &problem),
               std::vector<std::string>{"!RZCF<brn><enable>1\r<level>100;400\r<level>150;450\r<lowEmerg>50\r<hiEmerg>\r"

@@ -133,8 +133,8 @@ TEST(ParseSensorChannelReply, AnalogDiscreteAndBrokenAnswers)
     EXPECT_TRUE(discrete.discrete);
     EXPECT_EQ(discrete.active, (Senses{false, true, true, true, false}));
     // A cut-short discrete answer: the inputs it does not reach are left out.
-    EXPECT_EQ(ParseSensorChannelReply("~000u90").active, (Senses{false, std::nullopt, std::nullopt, std::nullopt,
-                                                                 std::nullopt}));
+    EXPECT_EQ(ParseSensorChannelReply("~000u90").active,
+              (Senses{false, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
 
     // A type that is not a digit ends the read there.
     const auto badType = ParseSensorChannelReply("~000u1x05012.3-02.0010.0000.5");

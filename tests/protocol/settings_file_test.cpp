@@ -137,7 +137,8 @@ TEST(SettingsFile, AMalformedFileIsRefusedWithARussianMessage)
          "Строка 21: значение поля «name» группы «ftp» длиннее 10 байт"},
         {"a megabyte in one value", Replace(good, "name=СКВ-1", "name=" + std::string(1 << 20, 'x')),
          "значение поля «name» группы «ftp» длиннее 10 байт"},
-        {"a bound reached by escapes", Replace(good, "name=СКВ-1", "name=\\x41\\x41\\x41\\x41\\x41\\x41\\x41\\x41\\x41\\x41\\x41"),
+        {"a bound reached by escapes",
+         Replace(good, "name=СКВ-1", "name=\\x41\\x41\\x41\\x41\\x41\\x41\\x41\\x41\\x41\\x41\\x41"),
          "длиннее 10 байт"},
     };
     for (const auto& c : cases) {

@@ -195,8 +195,7 @@ TEST(SettingsBackupSim, AHostileFileSendsNothingOfItsBadGroupsAndTheOthersAreWri
         for (std::size_t i = 0; i < commands.size(); ++i)
             EXPECT_EQ(CheckWriteAnswer(id, i, Exchange(target, commands[i])), AnswerKind::Taken) << commands[i];
     }
-    EXPECT_EQ(refused, (std::vector<std::string>{"ftp: поле «name»: содержит «<»",
-                                                 "options: поле «auto»: содержит «<»",
+    EXPECT_EQ(refused, (std::vector<std::string>{"ftp: поле «name»: содержит «<»", "options: поле «auto»: содержит «<»",
                                                  "allowed_commands: список команд номера 1: содержит «!»"}));
     // Nothing of the refused groups reached the device ...
     EXPECT_EQ(target.State().blocks.at("ftp"), before.blocks.at("ftp"));

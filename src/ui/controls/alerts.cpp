@@ -1,10 +1,10 @@
 #include "ui/controls/alerts.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QEventLoop>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -194,7 +194,8 @@ void PostWaiting()
     if (!app)
         return;
     s.posted = true;
-    QMetaObject::invokeMethod(app, [] { ShowWaiting(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [] { ShowWaiting(); }, Qt::QueuedConnection);
 }
 
 void Dispatch(AlertKind kind, const QString& text, QWidget* parent, const QList<AlertNote>& details = {})
@@ -241,7 +242,10 @@ QString WithRepeats(const QString& text, int repeats)
         return text;
     const int lastTwo = repeats % 100, last = repeats % 10;
     const bool few = last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14);
-    return QStringLiteral("%1 (повторилось %2 %3)").arg(text).arg(repeats).arg(few ? QStringLiteral("раза") : QStringLiteral("раз"));
+    return QStringLiteral("%1 (повторилось %2 %3)")
+        .arg(text)
+        .arg(repeats)
+        .arg(few ? QStringLiteral("раза") : QStringLiteral("раз"));
 }
 
 void Alerts::InputError(const QString& text, QWidget* parent)

@@ -392,8 +392,8 @@ void TDeviceTablePanel::sButton7Click()
         // rules take it (the rules a saved table is written by).
         const DeviceRecord& record = records.back();
         const std::string field = std::to_string(r);
-        const std::string problem = FieldWriteProblem(SettingsGroupId::DeviceTable, field,
-                                                      record.type + record.number + record.speed);
+        const std::string problem =
+            FieldWriteProblem(SettingsGroupId::DeviceTable, field, record.type + record.number + record.speed);
         if (!problem.empty()) {
             QString title = QString::fromStdString(FieldTitle(SettingsGroupId::DeviceTable, field));
             title[0] = title[0].toUpper();

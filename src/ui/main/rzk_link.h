@@ -194,7 +194,8 @@ private:
     std::deque<PendingWrite> writes_;
     TransferRecord* transfer_ = nullptr;
     bool waitWriteDue_ = false;
-    bool finishingWrite_ = false;  // WriteDone runs: it begins what is sent meanwhile  // the next command written is the one a wait is for
+    bool finishingWrite_ = false;  // WriteDone runs: it begins what is sent meanwhile  // the next command written is
+                                   // the one a wait is for
     PrivateAnswer privateAnswer_;  // the private request the link waits for
     // A private request ended without its answer: one that comes until then
     // is dropped.

@@ -105,8 +105,9 @@ void TRecordKeeper::CheckDevice()
 
 void TRecordKeeper::AskAboutOtherDevice()
 {
-    const QString why = recorder_.OtherDevice() == OtherDeviceReason::Version ? QStringLiteral("другая версия")
-                                                                              : QStringLiteral("другие номера телефонов");
+    const QString why = recorder_.OtherDevice() == OtherDeviceReason::Version
+                            ? QStringLiteral("другая версия")
+                            : QStringLiteral("другие номера телефонов");
     const bool fresh = Alerts::Question(
         QStringLiteral("РЗК на порту отличается от устройства протокола пусконаладки: %1.\n\n"
                        "Начать новый протокол? Текущий протокол, если его не сохранили, будет потерян. "

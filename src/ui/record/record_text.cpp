@@ -256,8 +256,8 @@ QString CommandHtml(std::string_view command, RecordCopy copy)
     // of its own as the CR after it ends it, and the end tag.
     QString html = SpanHtml(command, 0, fields.front().tag, secrets, copy);
     for (const FoundField& f : fields)
-        html += Visible(QString::fromLatin1(Tag(f.name)), false, false) + SpanHtml(command, f.from, f.to, secrets, copy) +
-                QLatin1String("<br>");
+        html += Visible(QString::fromLatin1(Tag(f.name)), false, false) +
+                SpanHtml(command, f.from, f.to, secrets, copy) + QLatin1String("<br>");
     const std::string end = EndTag(*block);
     if (command.size() >= end.size() && command.substr(command.size() - end.size()) == end)
         html += Visible(QString::fromLatin1(end), false, false);

@@ -208,8 +208,8 @@ QString TRecordWindow::AskFileName(const QString& filter, const QString& suffix)
     if (!path.endsWith(suffix, Qt::CaseInsensitive))
         path += suffix;
     if (QFileInfo::exists(path) &&
-        !Alerts::Question(
-            QStringLiteral("Файл %1 уже существует. Заменить его?").arg(QFileInfo(path).fileName()), this))
+        !Alerts::Question(QStringLiteral("Файл %1 уже существует. Заменить его?").arg(QFileInfo(path).fileName()),
+                          this))
         return QString();
     return path;
 }

@@ -69,7 +69,8 @@ void TSettingsWindow::ExchangeChanged()
     // Not from inside the change: the receivers after this one must see the
     // exchange free before the refresh makes it wait again.
     refreshPosted_ = true;
-    QMetaObject::invokeMethod(this, [this] { SendDueRefresh(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { SendDueRefresh(); }, Qt::QueuedConnection);
 }
 
 void TSettingsWindow::SendDueRefresh()

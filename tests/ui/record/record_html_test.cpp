@@ -142,15 +142,35 @@ TEST(RecordHtmlTest, NoPasswordIsPrintedWhateverTheTextsHold)
     const std::vector<Case> cases = {
         {"a password with tags", "eng", "Sup3r<Secret>Tail9", mts + "x", "", {"Sup3r", "Secret", "Tail9"}, "eng"},
         {"a user name that is a password tag", "<pass>", "RealPass1", mts + "x", "", {"RealPass1"}, "&lt;user&gt;"},
-        {"what the device reads as the password inside the user name", "x<pass>Dev1ce", "RealPass2", mts + "x", "",
-         {"Dev1ce", "RealPass2"}, "&lt;user&gt;x&lt;pass&gt;"},
+        {"what the device reads as the password inside the user name",
+         "x<pass>Dev1ce",
+         "RealPass2",
+         mts + "x",
+         "",
+         {"Dev1ce", "RealPass2"},
+         "&lt;user&gt;x&lt;pass&gt;"},
         {"the profile's password", "eng", "p", mts + "Pr0fPass", "", {"Pr0fPass"}, "access_point=internet.mts.ru"},
-        {"a profile's password holding ;", "eng", "p", "access_point=internet;username=gdata;PASSWORD=Pr0f;Semi", "",
-         {"Pr0f", "Semi"}, "username=gdata"},
-        {"what the device reads as the profile inside the folder", "eng", "p", "access_point=a",
-         "f<profile>password=Inn3r", {"Inn3r"}, "&lt;folder&gt;f&lt;profile&gt;password="},
-        {"a profile giving a piece of itself to the user name", "eng", "p", "<user>u;password=Sl1ce",
-         "f<profile>x", {"Sl1ce"}, "u;password="},
+        {"a profile's password holding ;",
+         "eng",
+         "p",
+         "access_point=internet;username=gdata;PASSWORD=Pr0f;Semi",
+         "",
+         {"Pr0f", "Semi"},
+         "username=gdata"},
+        {"what the device reads as the profile inside the folder",
+         "eng",
+         "p",
+         "access_point=a",
+         "f<profile>password=Inn3r",
+         {"Inn3r"},
+         "&lt;folder&gt;f&lt;profile&gt;password="},
+        {"a profile giving a piece of itself to the user name",
+         "eng",
+         "p",
+         "<user>u;password=Sl1ce",
+         "f<profile>x",
+         {"Sl1ce"},
+         "u;password="},
     };
     for (const Case& c : cases) {
         FtpTexts texts;
@@ -222,7 +242,7 @@ TEST(RecordHtmlTest, LongValuesAreCutAndTheFileKeepsThoseWithinTheirBound)
         const QString html = RecordHtml(r, LocalTime{}, copy);
         EXPECT_LT(html.size(), 40000) << (copy == RecordCopy::File ? "file" : "preview");
         EXPECT_TRUE(html.contains(QStringLiteral("<b>") + cutHuge.arg(huge.size()) + QStringLiteral("</b>")));
-        EXPECT_TRUE(html.contains(QStringLiteral("&lt;host&gt;") + cutHuge.arg(huge.size() ) + QStringLiteral("<br>")));
+        EXPECT_TRUE(html.contains(QStringLiteral("&lt;host&gt;") + cutHuge.arg(huge.size()) + QStringLiteral("<br>")));
         EXPECT_FALSE(html.contains(QString(kShownValueChars + 1, QLatin1Char('Q'))));
         EXPECT_FALSE(html.contains(QString(kShownValueChars + 1, QLatin1Char('V'))));
         // A value within its bound: whole in the file, cut in the preview.

@@ -33,7 +33,8 @@ TEST_F(WellWindowTest, TheNumberRefreshWaitsForTheLinkToBeFree)
         EXPECT_EQ(Shared().activeWindow, kMainWindow);
         EXPECT_EQ(form->Link().State(), LinkState::Waiting);
         device.Reply("RZSf8912345678910\r\r\r\r\r");
-        EXPECT_TRUE(DeviceEnd::WaitFor([&] { return Find<QLabel>("sLabel1")->text() == QStringLiteral("1)  9123456789"); }));
+        EXPECT_TRUE(
+            DeviceEnd::WaitFor([&] { return Find<QLabel>("sLabel1")->text() == QStringLiteral("1)  9123456789"); }));
     }
 }
 

@@ -280,7 +280,9 @@ TEST_F(SensorPagesTest, AnswersCutShortShowNoChecksumDigits)
         {"$~000d101.234", -1, {{"sEdit7", "01.234"}}},
         {"$~000u901101000",
          -1,
-         {{"sComboBox4", "Пассивный"}, {"sComboBox7", "Активный"}, {"sComboBox8", "Пассивный"},
+         {{"sComboBox4", "Пассивный"},
+          {"sComboBox7", "Активный"},
+          {"sComboBox8", "Пассивный"},
           {"sComboBox9", "Активный"}}},
     };
     for (const auto& c : cases) {

@@ -190,8 +190,8 @@ void TSensorPages::Impl::BuildDiscrete()
                                                      "sComboBox9"};
     // The five columns are as wide as a selector needs to show "Пассивный".
     for (std::size_t i = 0; i < sense.size(); ++i)
-        sense[i] = Combo(page, names[i], {QStringLiteral("Пассивный"), QStringLiteral("Активный")},
-                         QRect(0, 34, 100, 22));
+        sense[i] =
+            Combo(page, names[i], {QStringLiteral("Пассивный"), QStringLiteral("Активный")}, QRect(0, 34, 100, 22));
     const int width = sense[0]->width();
     for (std::size_t i = 0; i < sense.size(); ++i) {
         const int x = 10 + (width + 10) * static_cast<int>(i);

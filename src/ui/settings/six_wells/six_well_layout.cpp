@@ -159,8 +159,7 @@ void TForm7::CreateControls()
     const int grown = rightColumn - kRightColumn;
 
     // Automatic control: the two wells of each RZK under its underlined name.
-    TsGroupBox* automatic =
-        Group(this, nullptr, QStringLiteral("Авто-управление"), QRect(404, 122, rightColumn, 98));
+    TsGroupBox* automatic = Group(this, nullptr, QStringLiteral("Авто-управление"), QRect(404, 122, rightColumn, 98));
     const struct {
         QString rzk;
         QCheckBox** first;
