@@ -32,7 +32,7 @@
 #include "protocol/frame.h"
 #include "rzk-sim/simulator.h"
 #include "serial/bcport.h"
-#include "ui/main/rzk_link.h"
+#include "link/rzk_link.h"
 #include "ui/monitor/traffic_model.h"
 #include "ui/monitor/traffic_monitor.h"
 

@@ -32,7 +32,7 @@
 
 #include "ui/controls/log_pane.h"
 #include "ui/controls/save_file.h"
-#include "ui/main/rzk_link.h"
+#include "link/rzk_link.h"
 #include "ui/monitor/traffic_log.h"
 #include "ui/monitor/traffic_monitor.h"
 

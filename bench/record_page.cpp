@@ -15,7 +15,7 @@
 #include <string>
 
 #include "ui/record/record_html.h"
-#include "ui/record/session_record.h"
+#include "link/session_record.h"
 
 namespace {
 

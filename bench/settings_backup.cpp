@@ -17,8 +17,8 @@
 
 #include "protocol/settings_file.h"
 #include "rzk-sim/simulator.h"
-#include "ui/backup/backup_session.h"
-#include "ui/main/rzk_link.h"
+#include "link/backup_session.h"
+#include "link/rzk_link.h"
 
 using SteadyClock = std::chrono::steady_clock;
 

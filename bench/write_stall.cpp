@@ -29,7 +29,7 @@
 #include "../tests/serial/fake_driver.h"
 #include "protocol/frame.h"
 #include "rzk-sim/simulator.h"
-#include "ui/main/rzk_link.h"
+#include "link/rzk_link.h"
 
 using SteadyClock = std::chrono::steady_clock;
 

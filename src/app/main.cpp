@@ -1,5 +1,5 @@
 // Program start-up only; everything else lives in the library.
-#include "ui/main/startup.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv)
 {

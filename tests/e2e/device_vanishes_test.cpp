@@ -19,7 +19,7 @@
 #include "protocol/phones.h"
 #include "ui/controls/changed_mark.h"
 #include "ui/controls/radio_group.h"
-#include "ui/main/wire_text.h"
+#include "link/wire_text.h"
 #include "ui/settings/ftp/ftp_window.h"
 
 namespace rzk::e2e {

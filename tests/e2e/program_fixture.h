@@ -28,8 +28,8 @@
 #include "ui/controls/status_lamp.h"
 #include "ui/main/device_table_panel.h"
 #include "ui/main/main_window.h"
-#include "ui/main/rzk_link.h"
-#include "ui/main/startup.h"
+#include "link/rzk_link.h"
+#include "app/startup.h"
 
 #include "ui/controls/qstring_print.h"  // the tests' own printer
 

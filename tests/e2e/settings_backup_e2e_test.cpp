@@ -11,9 +11,9 @@
 
 #include "e2e/program_fixture.h"
 #include "protocol/settings_backup.h"
-#include "ui/backup/backup_session.h"
+#include "link/backup_session.h"
 #include "ui/backup/backup_window.h"
-#include "ui/main/wire_text.h"
+#include "link/wire_text.h"
 #include "ui/settings/ftp/ftp_window.h"
 
 namespace rzk::e2e {

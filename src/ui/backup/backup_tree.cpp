@@ -6,7 +6,7 @@
 
 #include "protocol/field_rules.h"
 #include "protocol/settings_backup.h"
-#include "ui/main/wire_text.h"
+#include "link/wire_text.h"
 
 namespace rzk {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "protocol/settings_file.h"
-#include "ui/backup/backup_session.h"
+#include "link/backup_session.h"
 
 class QTreeWidget;
 

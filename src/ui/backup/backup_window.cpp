@@ -12,14 +12,14 @@
 #include <QTreeWidget>
 
 #include "protocol/settings_backup.h"
-#include "ui/backup/backup_session.h"
+#include "link/backup_session.h"
 #include "ui/backup/backup_tree.h"
 #include "ui/backup/settings_file_open.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/geometry.h"
 #include "ui/main/main_window.h"
-#include "ui/main/rzk_link.h"
-#include "ui/main/wire_text.h"
+#include "link/rzk_link.h"
+#include "link/wire_text.h"
 
 namespace rzk {
 

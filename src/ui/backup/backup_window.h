@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "protocol/settings_file.h"
-#include "ui/backup/backup_session.h"
+#include "link/backup_session.h"
 
 class QLabel;
 class QProgressBar;

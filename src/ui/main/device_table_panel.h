@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "protocol/device_table.h"
-#include "ui/main/reply_targets.h"
+#include "link/reply_targets.h"
 
 class QComboBox;
 class QFrame;

@@ -8,19 +8,19 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "link/reply_router.h"
+#include "link/rzk_link.h"
+#include "link/wire_text.h"
 #include "protocol/clock.h"
+#include "ui/controls/app_errors.h"
 #include "ui/controls/geometry.h"
+#include "ui/controls/link_buttons.h"
 #include "ui/controls/log_pane.h"
 #include "ui/main/about_window.h"
-#include "ui/main/app_errors.h"
 #include "ui/main/device_table_panel.h"
-#include "ui/main/link_buttons.h"
 #include "ui/main/mode_panel.h"
 #include "ui/main/phone_panel.h"
 #include "ui/main/port_panel.h"
-#include "ui/main/reply_router.h"
-#include "ui/main/rzk_link.h"
-#include "ui/main/wire_text.h"
 #include "ui/monitor/traffic_monitor.h"
 #include "ui/settings/allowed_commands/allowed_commands_window.h"
 #include "ui/settings/drainage/drainage_window.h"
@@ -62,6 +62,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window)
     setFont(font);
 
     link_ = new RzkLink(this);
+    GuardLinkSteps(*link_);
     router_ = new TReplyRouter(*link_);
     link_->SetReplyContext(router_);
     connect(link_, &RzkLink::LogLine, this,

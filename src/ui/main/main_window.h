@@ -12,7 +12,7 @@
 
 #include "protocol/dispatch.h"
 #include "protocol/tagged_block.h"
-#include "ui/main/reply_targets.h"
+#include "link/reply_targets.h"
 
 class QLabel;
 class QMenu;

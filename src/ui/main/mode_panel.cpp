@@ -12,9 +12,9 @@
 #include "ui/controls/changed_mark.h"
 #include "ui/controls/geometry.h"
 #include "ui/controls/group_box.h"
-#include "ui/main/app_errors.h"
-#include "ui/main/link_buttons.h"
-#include "ui/main/rzk_link.h"
+#include "ui/controls/app_errors.h"
+#include "ui/controls/link_buttons.h"
+#include "link/rzk_link.h"
 
 namespace rzk {
 

@@ -4,7 +4,7 @@
 // changed, and a read that is not the user's own "Прочитать данные" leaves it.
 #include <QObject>
 
-#include "ui/main/reply_targets.h"
+#include "link/reply_targets.h"
 
 class QComboBox;
 class QLabel;

@@ -9,10 +9,10 @@
 #include "ui/controls/geometry.h"
 #include "ui/controls/group_box.h"
 #include "ui/controls/mask_edit.h"
-#include "ui/main/app_errors.h"
-#include "ui/main/link_buttons.h"
-#include "ui/main/rzk_link.h"
-#include "ui/main/wire_text.h"
+#include "ui/controls/app_errors.h"
+#include "ui/controls/link_buttons.h"
+#include "link/rzk_link.h"
+#include "link/wire_text.h"
 
 namespace rzk {
 

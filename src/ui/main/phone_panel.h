@@ -15,7 +15,7 @@
 #include <string>
 
 #include "protocol/phones.h"
-#include "ui/main/reply_targets.h"
+#include "link/reply_targets.h"
 
 class QCheckBox;
 class QLabel;

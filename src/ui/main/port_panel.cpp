@@ -17,9 +17,9 @@
 #include "ui/controls/geometry.h"
 #include "ui/controls/group_box.h"
 #include "ui/controls/status_lamp.h"
-#include "ui/main/app_errors.h"
+#include "ui/controls/app_errors.h"
 #include "ui/main/reconnect.h"
-#include "ui/main/rzk_link.h"
+#include "link/rzk_link.h"
 
 namespace rzk {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "protocol/clock.h"
-#include "ui/main/link_tap.h"
+#include "link/link_tap.h"
 
 namespace rzk {
 

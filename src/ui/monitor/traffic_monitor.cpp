@@ -21,7 +21,7 @@
 
 #include "protocol/clock.h"
 #include "ui/controls/save_file.h"
-#include "ui/main/rzk_link.h"
+#include "link/rzk_link.h"
 #include "ui/monitor/traffic_format.h"
 #include "ui/monitor/traffic_model.h"
 

@@ -12,7 +12,7 @@
 #include <map>
 #include <utility>
 
-#include "ui/record/session_record.h"
+#include "link/session_record.h"
 
 namespace rzk {
 

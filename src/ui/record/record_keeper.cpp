@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "serial/bcport.h"
-#include "ui/backup/backup_session.h"
+#include "link/backup_session.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/program_settings.h"
 #include "ui/record/record_html.h"

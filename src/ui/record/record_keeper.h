@@ -13,9 +13,9 @@
 
 #include <memory>
 
-#include "ui/main/rzk_link.h"
+#include "link/rzk_link.h"
 #include "ui/record/record_text.h"
-#include "ui/record/session_record.h"
+#include "link/session_record.h"
 
 namespace rzk {
 

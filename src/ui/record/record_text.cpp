@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "protocol/tagged_block.h"
-#include "ui/main/wire_text.h"
-#include "ui/record/session_record.h"
+#include "link/wire_text.h"
+#include "link/session_record.h"
 
 namespace rzk {
 

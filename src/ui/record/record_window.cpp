@@ -11,7 +11,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "ui/backup/backup_session.h"
+#include "link/backup_session.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/save_file.h"
 #include "ui/main/main_window.h"

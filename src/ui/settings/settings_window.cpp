@@ -11,9 +11,9 @@
 #include "ui/controls/alerts.h"
 #include "ui/controls/group_box.h"
 #include "ui/controls/mask_edit.h"
-#include "ui/main/app_errors.h"
-#include "ui/main/link_buttons.h"
-#include "ui/main/rzk_link.h"
+#include "ui/controls/app_errors.h"
+#include "ui/controls/link_buttons.h"
+#include "link/rzk_link.h"
 
 namespace rzk {
 

@@ -24,8 +24,8 @@
 #include "ui/controls/alerts.h"
 #include "ui/controls/qstring_print.h"
 #include "ui/main/device_end.h"
-#include "ui/main/rzk_link.h"
-#include "ui/main/wire_text.h"
+#include "link/rzk_link.h"
+#include "link/wire_text.h"
 
 namespace rzk {
 namespace {

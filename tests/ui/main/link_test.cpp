@@ -13,7 +13,7 @@
 #include "serial/bcport.h"
 #include "ui/controls/alerts.h"
 #include "ui/main/device_end.h"
-#include "ui/main/rzk_link.h"
+#include "link/rzk_link.h"
 
 namespace rzk::test {
 namespace {

@@ -16,8 +16,8 @@
 #include "serial/fake_driver.h"
 #include "ui/controls/alerts.h"
 #include "ui/main/device_end.h"
-#include "ui/main/link_buttons.h"
-#include "ui/main/rzk_link.h"
+#include "ui/controls/link_buttons.h"
+#include "link/rzk_link.h"
 
 namespace rzk::test {
 namespace {

@@ -26,9 +26,9 @@
 #include "ui/controls/status_lamp.h"
 #include "ui/main/device_end.h"
 #include "ui/main/main_window.h"
-#include "ui/main/reply_router.h"
-#include "ui/main/rzk_link.h"
-#include "ui/main/startup.h"
+#include "link/reply_router.h"
+#include "link/rzk_link.h"
+#include "app/startup.h"
 
 namespace rzk::test {
 

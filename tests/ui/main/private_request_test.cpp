@@ -11,7 +11,7 @@
 #include "protocol/recording_context.h"
 #include "ui/controls/alerts.h"
 #include "ui/main/device_end.h"
-#include "ui/main/rzk_link.h"
+#include "link/rzk_link.h"
 
 namespace rzk::test {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <chrono>
 
-#include "ui/main/link_tap.h"
+#include "link/link_tap.h"
 
 namespace rzk::test {
 namespace {

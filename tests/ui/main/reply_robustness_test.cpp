@@ -18,11 +18,11 @@
 #include "protocol/dispatch.h"
 #include "protocol/frame.h"
 #include "ui/controls/alerts.h"
-#include "ui/main/app_errors.h"
+#include "ui/controls/app_errors.h"
 #include "ui/main/device_table_panel.h"
 #include "ui/main/main_window.h"
-#include "ui/main/reply_router.h"
-#include "ui/main/startup.h"
+#include "link/reply_router.h"
+#include "app/startup.h"
 
 namespace rzk::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "ui/main/wire_text.h"
+#include "link/wire_text.h"
 
 namespace rzk::test {
 namespace {

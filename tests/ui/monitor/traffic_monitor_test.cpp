@@ -20,7 +20,7 @@
 #include "ui/controls/alerts.h"
 #include "ui/controls/qstring_print.h"
 #include "ui/controls/save_file.h"
-#include "ui/main/rzk_link.h"
+#include "link/rzk_link.h"
 #include "ui/monitor/traffic_format.h"
 #include "ui/monitor/traffic_model.h"
 #include "ui/monitor/traffic_monitor.h"

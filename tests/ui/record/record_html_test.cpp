@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/record/record_html.h"
-#include "ui/record/session_record.h"
+#include "link/session_record.h"
 
 namespace rzk::test {
 namespace {

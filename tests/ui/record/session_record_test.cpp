@@ -5,7 +5,7 @@
 
 #include "protocol/frame.h"
 #include "protocol/sensor_unit.h"
-#include "ui/record/session_record.h"
+#include "link/session_record.h"
 
 namespace rzk::test {
 namespace {

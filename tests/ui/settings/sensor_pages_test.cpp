@@ -23,7 +23,7 @@
 #include "ui/controls/alerts.h"
 #include "ui/controls/mask_edit.h"
 #include "ui/controls/qstring_print.h"
-#include "ui/main/rzk_link.h"
+#include "link/rzk_link.h"
 #include "ui/settings/rzk65/sensor_pages.h"
 
 namespace rzk::test::sensor {

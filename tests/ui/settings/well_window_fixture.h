@@ -23,9 +23,9 @@
 #include "ui/controls/radio_group.h"
 #include "ui/main/device_end.h"
 #include "ui/main/main_window.h"
-#include "ui/main/reply_router.h"
-#include "ui/main/rzk_link.h"
-#include "ui/main/startup.h"
+#include "link/reply_router.h"
+#include "link/rzk_link.h"
+#include "app/startup.h"
 #include "ui/settings/wells/well_window.h"
 
 namespace rzk::test::wells {

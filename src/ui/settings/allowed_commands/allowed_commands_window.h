@@ -6,7 +6,7 @@
 // becomes a write command in sEdit1, which "Установить" sends as it stands.
 #include <string>
 
-#include "ui/main/reply_targets.h"
+#include "link/reply_targets.h"
 #include "ui/settings/settings_window.h"
 
 class QLineEdit;

@@ -12,7 +12,7 @@
 
 #include "protocol/device_table.h"
 #include "protocol/drainage_block.h"
-#include "ui/main/reply_targets.h"
+#include "link/reply_targets.h"
 #include "ui/settings/settings_window.h"
 
 class QCheckBox;

@@ -17,8 +17,8 @@
 #include "ui/controls/alerts.h"
 #include "ui/controls/geometry.h"
 #include "ui/controls/mask_edit.h"
-#include "ui/main/rzk_link.h"
-#include "ui/main/wire_text.h"
+#include "link/rzk_link.h"
+#include "link/wire_text.h"
 
 namespace rzk {
 

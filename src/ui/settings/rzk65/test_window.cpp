@@ -14,9 +14,9 @@
 #include "protocol/status_reply.h"
 #include "ui/controls/geometry.h"
 #include "ui/controls/status_lamp.h"
-#include "ui/main/app_errors.h"
-#include "ui/main/rzk_link.h"
-#include "ui/main/wire_text.h"
+#include "ui/controls/app_errors.h"
+#include "link/rzk_link.h"
+#include "link/wire_text.h"
 #include "ui/settings/rzk65/sensor_pages.h"
 
 namespace rzk {

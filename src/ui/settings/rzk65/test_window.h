@@ -7,7 +7,7 @@
 #include <string>
 
 #include "protocol/analog_channels.h"
-#include "ui/main/reply_targets.h"
+#include "link/reply_targets.h"
 #include "ui/settings/settings_window.h"
 
 class QLabel;

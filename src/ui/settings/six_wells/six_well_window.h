@@ -7,7 +7,7 @@
 #include <string>
 
 #include "protocol/options_block.h"
-#include "ui/main/reply_targets.h"
+#include "link/reply_targets.h"
 #include "ui/settings/settings_window.h"
 
 class QCheckBox;

@@ -14,8 +14,8 @@
 #include "ui/controls/group_box.h"
 #include "ui/controls/mask_edit.h"
 #include "ui/controls/radio_group.h"
-#include "ui/main/app_errors.h"
-#include "ui/main/rzk_link.h"
+#include "ui/controls/app_errors.h"
+#include "link/rzk_link.h"
 
 namespace rzk {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "protocol/water_block.h"
-#include "ui/main/reply_targets.h"
+#include "link/reply_targets.h"
 #include "ui/settings/settings_window.h"
 
 class QCheckBox;

@@ -1,6 +1,6 @@
-#include "ui/main/reply_router.h"
+#include "link/reply_router.h"
 
-#include "ui/main/rzk_link.h"
+#include "link/rzk_link.h"
 
 namespace rzk {
 

@@ -3,8 +3,8 @@
 // state and sending go to the link; every reply goes to the window that owns
 // it through that window's own interface (reply_targets.h). A target not
 // attached (yet) lets its replies pass unapplied.
+#include "link/reply_targets.h"
 #include "protocol/dispatch.h"
-#include "ui/main/reply_targets.h"
 
 namespace rzk {
 

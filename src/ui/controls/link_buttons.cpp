@@ -1,8 +1,8 @@
-#include "ui/main/link_buttons.h"
+#include "ui/controls/link_buttons.h"
 
 #include <QWidget>
 
-#include "ui/main/rzk_link.h"
+#include "link/rzk_link.h"
 
 namespace rzk {
 

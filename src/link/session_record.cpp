@@ -1,4 +1,4 @@
-#include "ui/record/session_record.h"
+#include "link/session_record.h"
 
 #include <algorithm>
 

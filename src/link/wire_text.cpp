@@ -1,4 +1,4 @@
-#include "ui/main/wire_text.h"
+#include "link/wire_text.h"
 
 #include <QByteArray>
 #include <QStringDecoder>

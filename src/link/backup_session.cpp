@@ -1,14 +1,14 @@
-#include "ui/backup/backup_session.h"
+#include "link/backup_session.h"
 
 #include <QTimer>
 
 #include <cstdio>
 
+#include "link/rzk_link.h"
 #include "protocol/bytes.h"
 #include "protocol/clock.h"
 #include "protocol/field_rules.h"
 #include "protocol/sensor_unit.h"
-#include "ui/main/rzk_link.h"
 
 namespace rzk {
 

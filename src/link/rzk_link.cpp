@@ -1,14 +1,13 @@
-#include "ui/main/rzk_link.h"
+#include "link/rzk_link.h"
 
 #include <QTimer>
 
+#include "link/link_errors.h"
 #include "protocol/bytes.h"
 #include "protocol/convert.h"
 #include "protocol/frame.h"
 #include "protocol/receive.h"
 #include "serial/bcport.h"
-#include "ui/controls/alerts.h"
-#include "ui/main/app_errors.h"
 
 namespace rzk {
 
@@ -76,6 +75,21 @@ RzkLink::~RzkLink()
     BComPort1->Close();
     writes_.clear();
     FreeTransfer(transfer_);
+}
+
+void RzkLink::RunStep(const std::function<void()>& step)
+{
+    if (guard_) {
+        guard_(step);
+        return;
+    }
+    try {
+        step();
+    } catch (const std::exception& e) {
+        emit StepFailed(ExceptionText(e));
+    } catch (...) {
+        emit StepFailed(UnknownErrorText());
+    }
 }
 
 void RzkLink::SetState(LinkState state)
@@ -210,8 +224,7 @@ void RzkLink::WriteProgress()
 {
     if (writes_.empty() || !transfer_)
         return;
-    const Alerts::Deferral noBoxHere;
-    RunGuarded([this] {
+    RunStep([this] {
         try {
             if (BComPort1->TransferDone(transfer_))
                 WriteDone();
@@ -382,14 +395,12 @@ void RzkLink::BComPort1RxChar(TBComPort* sender, int count)
 void RzkLink::Timer1Timer()
 {
     Timer1->stop();
-    // No box opens while a reply is handled: one asked for (a reply field
-    // that is not a number, a write that fails) opens from the event loop
-    // once the handling has returned, and one already open counts it.
-    const Alerts::Deferral noBoxHere;
-    // Whatever a step raises (a write that fails, a reply field that is not a
-    // number) ends that step only: the buffer has been emptied before, so the
-    // failed text never spoils the next reply.
-    RunGuarded([this] {
+    // No box opens while a reply is handled (the windows' guard): one asked
+    // for (a reply field that is not a number, a write that fails) opens from
+    // the event loop once the handling has returned. Whatever a step raises (a write that fails, a reply field that is
+    // not a number) ends that step only: the buffer has been emptied before, so the failed text never spoils the next
+    // reply.
+    RunStep([this] {
         const BufferKind kind = ClassifyBuffer(receiveBuffer_);
         if (tap_ && (kind == BufferKind::Probe || kind == BufferKind::Confirmation))
             tap_->TapQuiet(receiveBuffer_, kind, false);

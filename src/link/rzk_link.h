@@ -28,9 +28,9 @@
 #include <optional>
 #include <string>
 
+#include "link/link_tap.h"
 #include "protocol/dispatch.h"
 #include "protocol/tagged_block.h"
-#include "ui/main/link_tap.h"
 
 class QTimer;
 
@@ -51,6 +51,14 @@ class RzkLink : public QObject {
 public:
     explicit RzkLink(QObject* parent = nullptr);
     ~RzkLink() override;
+
+    // The link's own steps (a reply's handling, a write's completion) run
+    // through the guard: whatever a step raises ends that step only and
+    // leaves the link there. The windows' guard opens no box inside the step
+    // and shows the error once it has returned; without a guard the link
+    // catches it and reports it by StepFailed.
+    using StepGuard = std::function<void(const std::function<void()>& step)>;
+    void SetStepGuard(StepGuard guard) { guard_ = std::move(guard); }
 
     // Where verified replies go (HandleReply). Without a context replies are
     // verified and announced by ReplyReceived only.
@@ -152,8 +160,11 @@ signals:
     void PortLost();
     // A request's answer did not come in its time (after its log line).
     void RequestUnanswered();
+    // A step failed and no guard took its error: the error's text.
+    void StepFailed(const QString& message);
 
 private:
+    void RunStep(const std::function<void()>& step);
     void SetState(LinkState state);
     void FinishPrivate(const std::optional<std::string>& frame);
     void Send(const std::string& text, SentKind kind);
@@ -181,6 +192,7 @@ private:
         bool answerAfter;  // the answer time of the wait starts when it has left
     };
     ReplyContext* context_ = nullptr;
+    StepGuard guard_;
     LinkTap* tap_ = nullptr;
     SharedSettings shared_;
     std::string receiveBuffer_;

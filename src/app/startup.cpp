@@ -1,4 +1,4 @@
-#include "ui/main/startup.h"
+#include "app/startup.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "link/rzk_link.h"
 #include "serial/bcport.h"
 #include "ui/backup/backup_window.h"
 #include "ui/controls/alerts.h"
+#include "ui/controls/app_errors.h"
 #include "ui/main/about_window.h"
-#include "ui/main/app_errors.h"
 #include "ui/main/main_window.h"
 #include "ui/main/port_panel.h"
-#include "ui/main/rzk_link.h"
 #include "ui/record/record_keeper.h"
 #include "ui/record/record_window.h"
 #include "ui/settings/allowed_commands/allowed_commands_window.h"

@@ -9,6 +9,8 @@
 
 namespace rzk {
 
+class RzkLink;
+
 // Shows the error of an exception caught at the edge of an event handler.
 void ReportException(const std::exception& e);
 void ReportUnknownException();
@@ -25,6 +27,11 @@ template <typename F> void RunGuarded(F&& handler)
         ReportUnknownException();
     }
 }
+
+// The windows' side of the link's steps (a reply's handling, a write's
+// completion): no box opens inside one, and what it raises is shown in the
+// error box once it has returned.
+void GuardLinkSteps(RzkLink& link);
 
 // The application object: its event dispatch catches what a handler raises
 // and shows it, as the standard error box of the program.
