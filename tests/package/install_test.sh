@@ -3,10 +3,15 @@
 # its dependencies Debian's runtime packages only, unpacked into a scratch
 # root (dpkg -x), and the unpacked program started under a virtual display,
 # where it must show its main window with Qt's Russian translation loaded.
-# Usage: install_test.sh BUILD_DIR. Exit 77 (skipped) without dpkg or Xvfb.
+# Before that, what Debian expects of any package: the copyright file in the
+# machine-readable format, the changelog, a man page for every program that
+# renders without warnings, the bash completion of the headless program, a
+# description that names the service tools.
+# Usage: install_test.sh BUILD_DIR. Exit 77 (skipped) without dpkg, groff or Xvfb.
 set -euo pipefail
 build=$(cd "$1" && pwd)
-for tool in dpkg-deb dpkg-shlibdeps Xvfb xwininfo; do
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+for tool in dpkg-deb dpkg-shlibdeps dpkg-parsechangelog groff Xvfb xwininfo; do
   command -v "$tool" >/dev/null || { echo "install_test: $tool is missing, skipped"; exit 77; }
 done
 
@@ -51,6 +56,85 @@ for f in usr/bin/progrzk usr/bin/rzk-sim usr/share/applications/progrzk.desktop 
 done
 grep -qx 'Exec=progrzk' "$root/usr/share/applications/progrzk.desktop" || fail "the desktop entry starts no progrzk"
 grep -qx 'Icon=progrzk' "$root/usr/share/applications/progrzk.desktop" || fail "the desktop entry has no icon"
+
+# 3a. What Debian expects of any package.
+doc="$root/usr/share/doc/progrzk"
+version=$(dpkg-deb -f "$deb" Version)
+# The copyright file, machine-readable: the format line, a Files paragraph
+# with its holders, and the text of every licence it names.
+copyright="$doc/copyright"
+[ -f "$copyright" ] || fail "usr/share/doc/progrzk/copyright is not in the package"
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format"
+awk -v RS= '/(^|\n)Files: \*\n/ && /\nCopyright: .*ПрогРЗК developers/ && /\nLicense: /' "$copyright" | grep -q . ||
+  fail "the copyright file has no Files: * paragraph with the holders and a licence"
+for name in $(sed -n 's/^License: *//p' "$copyright" | sort -u); do
+  awk -v RS= -v name="$name" '$0 ~ "(^|\n)License: " name "\n " { found = 1 } END { exit !found }' "$copyright" ||
+    fail "the copyright file names the licence $name without its text"
+done
+# The changelog: gzip -9n (no name, no time: the same bytes from every build),
+# an entry that Debian's parser takes, for the package's version.
+gzipped_plainly() {
+  local header
+  header=$(od -An -tx1 -N8 "$1" | tr -d ' \n')
+  [ "${header:0:6}" = 1f8b08 ] && [ $((0x${header:6:2} & 0x08)) -eq 0 ] && [ "${header:8:8}" = 00000000 ]
+}
+[ -f "$doc/changelog.gz" ] || fail "usr/share/doc/progrzk/changelog.gz is not in the package"
+gzip -dc "$doc/changelog.gz" >"$work/changelog" || fail "changelog.gz does not decompress"
+gzipped_plainly "$doc/changelog.gz" || fail "changelog.gz keeps a name or a time (gzip -9n)"
+logged=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>"$work/changelog.err") ||
+  { cat "$work/changelog.err"; fail "the changelog does not parse"; }
+[ ! -s "$work/changelog.err" ] || { cat "$work/changelog.err"; fail "the changelog parses with warnings"; }
+[ "$logged" = "$version" ] || fail "the changelog is for $logged, the package is $version"
+# A man page for every program, rendered without a warning; the pages of the
+# source tree too (a tool's page is checked before its program is built).
+render_clean() {  # file, or - for standard input
+  groff -k -man -Tutf8 -ww -z "$1" 2>"$work/groff.err" && [ ! -s "$work/groff.err" ] ||
+    { cat "$work/groff.err"; return 1; }
+}
+for program in "$root"/usr/bin/*; do
+  page="$root/usr/share/man/man1/$(basename "$program").1.gz"
+  [ -f "$page" ] || fail "$(basename "$program") has no man page"
+  gzipped_plainly "$page" || fail "$(basename "$page") keeps a name or a time (gzip -9n)"
+  gzip -dc "$page" | render_clean - || fail "$(basename "$page") does not render cleanly"
+  gzip -dc "$page" | grep -A1 -x '\.SH NAME' | tail -n 1 | grep -q "^$(basename "$program" | sed 's/-/\\\\-/g') \\\\- " ||
+    fail "$(basename "$page"): its NAME line does not name $(basename "$program")"
+done
+for template in "$source_dir"/packaging/man/*.1.in; do
+  sed 's/@[A-Z_]*@/1/g' "$template" | render_clean - || fail "$(basename "$template") does not render cleanly"
+done
+# The description names every service tool the package holds.
+description=$(dpkg-deb -f "$deb" Description)
+for program in "$root"/usr/bin/*; do
+  name=$(basename "$program")
+  [ "$name" = progrzk ] || echo "$description" | grep -qw -- "$name" || fail "the description does not name $name"
+done
+# The headless program's bash completion: in the package with the program,
+# checked from the source tree until then. It completes the commands, the
+# serial ports, and exactly the settings groups of the settings file.
+completion="$root/usr/share/bash-completion/completions/progrzk-cli"
+if [ -e "$root/usr/bin/progrzk-cli" ]; then
+  [ -f "$completion" ] || fail "progrzk-cli has no bash completion"
+else
+  completion="$source_dir/packaging/bash-completion/progrzk-cli"
+fi
+groups=$(grep -rhoE '\{SettingsGroupId::[A-Za-z]+, "[a-z_]+"' "$source_dir/src" | sed -E 's/.*"([a-z_]+)"/\1/' | sort | xargs)
+[ -n "$groups" ] || fail "no settings group names found under src/"
+complete_words() {  # the words of a command line, the last one being completed
+  bash --norc --noprofile -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+    _progrzk_cli; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@" | sort | xargs
+}
+[ "$(complete_words progrzk-cli '')" = "--help apply compare ports read register" ] ||
+  fail "completion of the command: $(complete_words progrzk-cli '')"
+[ "$(complete_words progrzk-cli apply --groups '')" = "$groups" ] ||
+  fail "completion of --groups: $(complete_words progrzk-cli apply --groups '') (the file's groups: $groups)"
+[ "$(complete_words progrzk-cli apply --groups mode,ph)" = "mode,phones" ] || fail "completion of a --groups list"
+[ "$(complete_words progrzk-cli apply --set ftp.ho)" = "ftp.host=" ] || fail "completion of a --set field"
+ports=$(complete_words progrzk-cli read --port '')
+for port in $ports; do
+  [[ $port == /dev/tty* ]] || fail "completion of --port offers $port"
+done
+[[ " $ports " != *" /dev/tty1 "* ]] || fail "completion of --port offers the virtual consoles"
 
 # Every library the program links is found, and each comes from a package
 # the .deb depends on.

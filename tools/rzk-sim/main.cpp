@@ -1,5 +1,6 @@
 // rzk-sim: a simulated RZK65 with its МЕРАН sensor unit on a pseudo-terminal.
-// Prints the slave's path on one line and serves it until SIGINT or SIGTERM.
+// Prints the slave's path on one line and serves it until SIGINT or SIGTERM;
+// with --devices N, N independent devices, one path a line.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,30 +9,40 @@
 #include <iostream>
 #include <string>
 
-#include "rzk-sim/simulator.h"
+#include "rzk-sim/simulator_set.h"
 
 namespace {
+
+// Each device holds a thread and four descriptors.
+constexpr int kMaxDevices = 256;
 
 void Usage(const char* program)
 {
     std::fprintf(stderr,
-                 "usage: %s [--link PATH] [--pace BAUD] [--split N --gap MS] [--corrupt] [--refuse-writes]\n"
-                 "          [--bare-write-answers] [--forget-writes] [--answer-z] [--clock-offset MIN]\n"
-                 "          [--probe-ms MS] [--max-unread BYTES]\n"
-                 "  --link PATH         symbolic link to the terminal, e.g. /dev/ttyRZKSIM0\n"
-                 "  --pace BAUD         send at this bit rate (10 bits a byte), e.g. 9600\n"
-                 "  --split N --gap MS  send each reply in bursts of N bytes, MS apart\n"
-                 "  --corrupt           every reply carries a wrong checksum\n"
-                 "  --refuse-writes     refuse writes: blocks and transfer modes \"N\", mode, numbers, table \"Z\"\n"
-                 "  --bare-write-answers  confirm a stored settings block with \"$RZCFY\" alone, without\n"
-                 "                      the block\n"
-                 "  --forget-writes     answer every write as taken but keep the settings as they were\n"
-                 "  --answer-z          answer every command \"Z\"\n"
-                 "  --clock-offset MIN  device clock = computer clock + MIN minutes\n"
-                 "  --probe-ms MS       probe interval (default 1000; 0 never)\n"
-                 "  --max-unread BYTES  output kept for a program that does not read (default 262144);\n"
-                 "                      past it the oldest replies are dropped, with a notice here\n",
-                 program);
+                 "использование: %s [--devices N] [--link ПУТЬ] [--pace БОД] [--split N --gap МС] [--corrupt]\n"
+                 "          [--refuse-writes] [--bare-write-answers] [--forget-writes] [--answer-z]\n"
+                 "          [--clock-offset МИН] [--probe-ms МС] [--max-unread БАЙТ]\n"
+                 "Имитатор RZK65 с блоком МЕРАН на псевдотерминале: печатает путь к терминалу и\n"
+                 "работает до SIGINT или SIGTERM.\n"
+                 "  --devices N         N независимых устройств (от 1 до %d), каждое на своём терминале и\n"
+                 "                      со своими настройками; пути печатаются по одному в строке\n"
+                 "  --link ПУТЬ         символическая ссылка на терминал, например /dev/ttyRZKSIM0; у\n"
+                 "                      нескольких устройств число в конце ссылки растёт (/dev/ttyRZKSIM0,\n"
+                 "                      /dev/ttyRZKSIM1, ...), без числа к ссылке добавляется 0, 1, ...\n"
+                 "  --pace БОД          передавать с этой скоростью (10 бит на байт), например 9600\n"
+                 "  --split N --gap МС  передавать каждый ответ порциями по N байт через МС мс\n"
+                 "  --corrupt           каждый ответ с неверной контрольной суммой\n"
+                 "  --refuse-writes     отказывать в записи: блоки и режимы передачи \"N\", режим, номера,\n"
+                 "                      таблица \"Z\"\n"
+                 "  --bare-write-answers  подтверждать запись блока одним \"$RZCFY\", без самого блока\n"
+                 "  --forget-writes     отвечать на запись, что она принята, но оставлять настройки прежними\n"
+                 "  --answer-z          отвечать \"Z\" на любую команду\n"
+                 "  --clock-offset МИН  часы устройства = часы компьютера + МИН минут\n"
+                 "  --probe-ms МС       период опроса (по умолчанию 1000; 0 — не опрашивать)\n"
+                 "  --max-unread БАЙТ   сколько вывода хранить для программы, которая не читает (по\n"
+                 "                      умолчанию 262144); сверх этого самые старые ответы отбрасываются,\n"
+                 "                      с сообщением здесь\n",
+                 program, kMaxDevices);
 }
 
 bool ToInt(const char* text, int& out)
@@ -50,16 +61,23 @@ bool ToInt(const char* text, int& out)
 int main(int argc, char** argv)
 {
     rzk::sim::Options options;
+    int devices = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto intArg = [&](int& out) {
             if (i + 1 >= argc || !ToInt(argv[i + 1], out)) {
-                std::fprintf(stderr, "%s: %s needs a whole number\n", argv[0], arg.c_str());
+                std::fprintf(stderr, "%s: после %s нужно целое число\n", argv[0], arg.c_str());
                 std::exit(2);
             }
             ++i;
         };
-        if (arg == "--link" && i + 1 < argc)
+        if (arg == "--devices") {
+            intArg(devices);
+            if (devices < 1 || devices > kMaxDevices) {
+                std::fprintf(stderr, "%s: число устройств — от 1 до %d\n", argv[0], kMaxDevices);
+                return 2;
+            }
+        } else if (arg == "--link" && i + 1 < argc)
             options.link = argv[++i];
         else if (arg == "--pace")
             intArg(options.paceBaud);
@@ -85,7 +103,7 @@ int main(int argc, char** argv)
             int bytes = 0;
             intArg(bytes);
             if (bytes < 0) {
-                std::fprintf(stderr, "%s: negative values are not allowed\n", argv[0]);
+                std::fprintf(stderr, "%s: отрицательные значения недопустимы\n", argv[0]);
                 return 2;
             }
             options.maxUnreadBytes = static_cast<std::size_t>(bytes);
@@ -98,7 +116,7 @@ int main(int argc, char** argv)
         }
     }
     if (options.paceBaud < 0 || options.splitBytes < 0 || options.gapMs < 0 || options.probeIntervalMs < 0) {
-        std::fprintf(stderr, "%s: negative values are not allowed\n", argv[0]);
+        std::fprintf(stderr, "%s: отрицательные значения недопустимы\n", argv[0]);
         return 2;
     }
 
@@ -110,17 +128,19 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    rzk::sim::Simulator simulator(options);
+    rzk::sim::SimulatorSet simulators(static_cast<std::size_t>(devices), options);
     try {
-        simulator.Start();
+        simulators.Start();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
         return 1;
     }
-    std::cout << simulator.SlavePath() << std::endl;
+    for (const auto& path : simulators.SlavePaths())
+        std::cout << path << '\n';
+    std::cout.flush();
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    simulator.Stop();  // also removes the link
+    simulators.Stop();  // also removes the links
     return 0;
 }
