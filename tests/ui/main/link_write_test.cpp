@@ -15,6 +15,7 @@
 #include "serial/bcport.h"
 #include "serial/fake_driver.h"
 #include "ui/controls/alerts.h"
+#include "ui/controls/app_errors.h"
 #include "ui/main/device_end.h"
 #include "ui/controls/link_buttons.h"
 #include "link/rzk_link.h"
@@ -27,6 +28,7 @@ protected:
     void Open(double bytesPerSecond)
     {
         ASSERT_TRUE(device.Ok());
+        GuardLinkSteps(link);
         model = std::make_shared<OutputModel>(bytesPerSecond);
         UseModel(*link.BComPort1, model);
         link.OpenPort(device.Path());
