@@ -17,12 +17,13 @@ namespace {
 
 QAtomicInt connectionCount;
 
-// PostgreSQL's text holds no NUL character; nothing the engineer meant is lost.
+// PostgreSQL's text holds no NUL character; nothing the engineer meant is
+// lost. An absent text is stored empty, never NULL.
 QString Clean(const QString& text)
 {
     QString out = text;
     out.remove(QChar(0));
-    return out;
+    return out.isNull() ? QStringLiteral("") : out;
 }
 
 const char* kSummaryColumns = "id, uuid, started_at, engineer, site, port, adapter, version, phones, device_key, "
@@ -104,6 +105,10 @@ bool RegisterStore::Open(const RegisterConfig& config)
                            : QStringLiteral("Сервер журнала устройств %1 недоступен").arg(RegisterPlace(config)),
                     why);
     }
+    if (!sqlite) {
+        QSqlQuery quiet(db_);
+        quiet.exec(QStringLiteral("SET client_min_messages TO warning"));
+    }
     if (sqlite) {
         // The first read finds a file that is no database or a damaged one.
         QSqlQuery check(db_);
@@ -146,9 +151,9 @@ bool RegisterStore::Insert(const RegisterEntry& entry, bool* stored)
         "device_key, initial_settings, final_settings, checks, note, write_count, refused_count) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uuid) DO NOTHING RETURNING id"));
     for (const QVariant& value :
-         {QVariant(entry.uuid), QVariant(RegisterTimeText(entry.time)), QVariant(Clean(entry.engineer)),
+         {QVariant(Clean(entry.uuid)), QVariant(Clean(RegisterTimeText(entry.time))), QVariant(Clean(entry.engineer)),
           QVariant(Clean(entry.site)), QVariant(Clean(SiteKey(entry.site))), QVariant(Clean(entry.port)),
-          QVariant(Clean(entry.adapter)), QVariant(Clean(entry.version)), QVariant(phones.join(QLatin1Char(','))),
+          QVariant(Clean(entry.adapter)), QVariant(Clean(entry.version)), QVariant(Clean(phones.join(QLatin1Char(',')))),
           QVariant(Clean(DeviceKey(entry))), QVariant(Clean(entry.initialSettings)),
           QVariant(Clean(entry.finalSettings)), QVariant(Clean(entry.checks)), QVariant(Clean(entry.note)),
           QVariant(static_cast<int>(entry.writes.size())), QVariant(refused)})
@@ -165,7 +170,7 @@ bool RegisterStore::Insert(const RegisterEntry& entry, bool* stored)
                                  "answer, reason) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     for (qsizetype i = 0; i < entry.writes.size(); ++i) {
         const RegisterWrite& w = entry.writes[i];
-        for (const QVariant& value : {QVariant(id), QVariant(static_cast<int>(i)), QVariant(RegisterTimeText(w.time)),
+        for (const QVariant& value : {QVariant(id), QVariant(static_cast<int>(i)), QVariant(Clean(RegisterTimeText(w.time))),
                                       QVariant(Clean(w.what)), QVariant(Clean(w.command)), QVariant(Clean(w.outcome)),
                                       QVariant(Clean(w.answer)), QVariant(Clean(w.reason))})
             write.addBindValue(value);
