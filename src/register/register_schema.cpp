@@ -100,6 +100,7 @@ QString PrepareRegisterSchema(QSqlDatabase& db, int upTo)
                 return QStringLiteral("Не удалось создать таблицы журнала: %1").arg(Failed(query.lastError()));
         }
     }
+    int lastSeen = -1;
     for (;;) {
         if (!BeginWrite(db))
             return QStringLiteral("Не удалось начать изменение журнала: %1").arg(Failed(db.lastError()));
@@ -121,6 +122,11 @@ QString PrepareRegisterSchema(QSqlDatabase& db, int upTo)
                 .arg(current)
                 .arg(kRegisterSchemaVersion);
         }
+        if (current == lastSeen) {
+            db.rollback();
+            return QStringLiteral("Журнал не перешёл на версию %1.").arg(current + 1);
+        }
+        lastSeen = current;
         const Migration* next = nullptr;
         for (const Migration& migration : Migrations())
             if (migration.version == current + 1 && migration.version <= upTo)
