@@ -32,6 +32,8 @@ void RegisterWriter::Start()
     thread_ = QThread::create([this] { Run(); });
     thread_->setObjectName(QStringLiteral("register-writer"));
     thread_->start();
+    // Until the thread has counted the queue file, Waiting() would say 0.
+    started_.acquire();
 }
 
 bool RegisterWriter::Submit(const RegisterEntry& entry)
@@ -86,6 +88,7 @@ void RegisterWriter::Run()
     if (!haveQueue)
         Report(queue.Error());
     queued_ = queue.Count();
+    started_.release();
     Announce();
     QDeadlineTimer nextTry(0);
     bool queueRefused = false;  // the last append failed: wait for the database

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSemaphore>
 #include <QString>
 #include <QThread>
 #include <QWaitCondition>
@@ -44,6 +45,7 @@ public:
     // Stops the thread: entries not stored yet go to the queue file.
     ~RegisterWriter() override;
 
+    // Starts the thread; returns once the entries waiting in the queue file are counted.
     void Start();
     // false (and Problem) when the entry is broken or too big, or the memory
     // queue is full: the caller still holds the entry.
@@ -67,6 +69,7 @@ private:
     QThread* thread_ = nullptr;
     mutable QMutex mutex_;
     QWaitCondition wake_;
+    QSemaphore started_;
     QList<RegisterEntry> memory_;  // guarded by mutex_
     bool stop_ = false;            // guarded by mutex_
     bool retry_ = false;           // guarded by mutex_
