@@ -48,8 +48,8 @@ QString Settings(int site, int mode)
     SettingsGroup& phones = snapshot.Group(SettingsGroupId::Phones);
     phones.state = GroupState::Read;
     for (int slot = 1; slot <= 5; ++slot)
-        phones.fields.push_back({std::to_string(slot),
-                                 slot <= 2 ? "8" + Phone(site, slot).toStdString() + "11" : std::string("00000000000")});
+        phones.fields.push_back({std::to_string(slot), slot <= 2 ? "8" + Phone(site, slot).toStdString() + "11"
+                                                                 : std::string("00000000000")});
     return QString::fromStdString(WriteSettingsFile(snapshot, RegisterCharset()));
 }
 
@@ -69,8 +69,12 @@ bool Fill(RegisterStore& store)
         e.version = QStringLiteral("RZK65 v3.%1").arg(i % 20, 2, 10, QLatin1Char('0'));
         e.initialSettings = Settings(site, i % 4);
         e.finalSettings = Settings(site, (i + 1) % 4);
-        e.writes = {{e.time, QStringLiteral("Режим работы"), QStringLiteral("!RZSR%1").arg((i + 1) % 4),
-                     QStringLiteral("confirmed"), QStringLiteral("$RZSR"), {}}};
+        e.writes = {{e.time,
+                     QStringLiteral("Режим работы"),
+                     QStringLiteral("!RZSR%1").arg((i + 1) % 4),
+                     QStringLiteral("confirmed"),
+                     QStringLiteral("$RZSR"),
+                     {}}};
         e.checks = QStringLiteral("Уровень сигнала 17-21");
         e.note = QStringLiteral("Плановый осмотр");
         batch.append(e);
@@ -86,8 +90,7 @@ bool Fill(RegisterStore& store)
 }
 
 // Runs search(k) for k = 0, 1, ... and reports the 99th percentile.
-template <typename Search>
-void Measure(benchmark::State& state, RegisterStore& store, Search search)
+template <typename Search> void Measure(benchmark::State& state, RegisterStore& store, Search search)
 {
     std::vector<double> ms;
     std::size_t rows = 0;
@@ -122,31 +125,48 @@ int Pick(int k)
 
 void AddSearches(const char* name, RegisterStore* store)
 {
-    benchmark::RegisterBenchmark((std::string(name) + "/site").c_str(), [store](benchmark::State& state) {
-        Measure(state, *store, [](RegisterStore& s, int k) {
-            return s.Search({.site = SiteName(Pick(k)).toUpper()});
-        });
-    })->Iterations(1000)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string(name) + "/site_prefix").c_str(), [store](benchmark::State& state) {
-        Measure(state, *store, [](RegisterStore& s, int k) {
-            return s.Search({.site = QStringLiteral("водозабор %1").arg(Pick(k) % 100)});
-        });
-    })->Iterations(300)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string(name) + "/phone").c_str(), [store](benchmark::State& state) {
-        Measure(state, *store, [](RegisterStore& s, int k) {
-            return s.Search({.phone = QStringLiteral("+7 ") + Phone(Pick(k), 1 + k % 2)});
-        });
-    })->Iterations(1000)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string(name) + "/version_100").c_str(), [store](benchmark::State& state) {
-        Measure(state, *store, [](RegisterStore& s, int k) {
-            return s.Search({.version = QStringLiteral("RZK65 v3.%1").arg(k % 20, 2, 10, QLatin1Char('0')), .limit = 100});
-        });
-    })->Iterations(300)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string(name) + "/history").c_str(), [store](benchmark::State& state) {
-        Measure(state, *store, [](RegisterStore& s, int k) {
-            return s.History(QStringLiteral("site:") + SiteName(Pick(k)).toLower());
-        });
-    })->Iterations(1000)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string(name) + "/site").c_str(),
+                                 [store](benchmark::State& state) {
+                                     Measure(state, *store, [](RegisterStore& s, int k) {
+                                         return s.Search({.site = SiteName(Pick(k)).toUpper()});
+                                     });
+                                 })
+        ->Iterations(1000)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string(name) + "/site_prefix").c_str(),
+                                 [store](benchmark::State& state) {
+                                     Measure(state, *store, [](RegisterStore& s, int k) {
+                                         return s.Search({.site = QStringLiteral("водозабор %1").arg(Pick(k) % 100)});
+                                     });
+                                 })
+        ->Iterations(300)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string(name) + "/phone").c_str(),
+                                 [store](benchmark::State& state) {
+                                     Measure(state, *store, [](RegisterStore& s, int k) {
+                                         return s.Search({.phone = QStringLiteral("+7 ") + Phone(Pick(k), 1 + k % 2)});
+                                     });
+                                 })
+        ->Iterations(1000)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        (std::string(name) + "/version_100").c_str(),
+        [store](benchmark::State& state) {
+            Measure(state, *store, [](RegisterStore& s, int k) {
+                return s.Search(
+                    {.version = QStringLiteral("RZK65 v3.%1").arg(k % 20, 2, 10, QLatin1Char('0')), .limit = 100});
+            });
+        })
+        ->Iterations(300)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string(name) + "/history").c_str(),
+                                 [store](benchmark::State& state) {
+                                     Measure(state, *store, [](RegisterStore& s, int k) {
+                                         return s.History(QStringLiteral("site:") + SiteName(Pick(k)).toLower());
+                                     });
+                                 })
+        ->Iterations(1000)
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -54,15 +54,15 @@ QString RegisterEntryProblem(const RegisterEntry& entry)
 {
     if (QUuid::fromString(entry.uuid).isNull())
         return QStringLiteral("У записи сессии нет идентификатора.");
-    const QString* texts[] = {&entry.engineer,        &entry.site,          &entry.port,
-                              &entry.adapter,         &entry.version,       &entry.initialSettings,
-                              &entry.finalSettings,   &entry.checks,        &entry.note};
+    const QString* texts[] = {&entry.engineer,      &entry.site,    &entry.port,
+                              &entry.adapter,       &entry.version, &entry.initialSettings,
+                              &entry.finalSettings, &entry.checks,  &entry.note};
     qsizetype total = 0;
     for (const QString* text : texts)
         total = std::max(total, text->size() * 3);  // UTF-8 holds at most three bytes per UTF-16 unit
     for (const RegisterWrite& write : entry.writes)
-        total = std::max({total, write.what.size() * 3, write.command.size() * 3, write.answer.size() * 3,
-                          write.reason.size() * 3});
+        total = std::max(
+            {total, write.what.size() * 3, write.command.size() * 3, write.answer.size() * 3, write.reason.size() * 3});
     if (total > kRegisterMaxText) {
         for (const QString* text : texts)
             if (text->toUtf8().size() > kRegisterMaxText)

@@ -42,8 +42,8 @@ struct RegisterEntry {
     QString engineer;
     QString site;
     QString port;
-    QString adapter;  // the adapter's USB identity
-    QString version;  // the device's version text
+    QString adapter;          // the adapter's USB identity
+    QString version;          // the device's version text
     QString initialSettings;  // settings-file text of the settings read first
     QString finalSettings;    // and of those read last; empty when not read
     QList<RegisterWrite> writes;

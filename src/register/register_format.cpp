@@ -141,8 +141,8 @@ QString FormatEntryText(const RegisterEntry& e)
 {
     QString out;
     auto line = [&out](const QString& title, const QString& value) {
-        out += title + QStringLiteral(": ") + (value.isEmpty() ? QStringLiteral("—") : Plain(value)) +
-               QLatin1Char('\n');
+        out +=
+            title + QStringLiteral(": ") + (value.isEmpty() ? QStringLiteral("—") : Plain(value)) + QLatin1Char('\n');
     };
     line(QStringLiteral("Сессия"), EntryTitle(e));
     line(QStringLiteral("Идентификатор"), e.uuid);
@@ -154,8 +154,8 @@ QString FormatEntryText(const RegisterEntry& e)
     line(QStringLiteral("Телефоны"), EntryPhones(e).join(QStringLiteral(", ")));
     out += QStringLiteral("Записи в устройство: %1\n").arg(e.writes.size());
     for (const RegisterWrite& w : e.writes) {
-        out += QStringLiteral("  %1  %2  %3  %4").arg(RegisterTimeText(w.time), Plain(w.what), Plain(w.command),
-                                                      WriteOutcomeTitle(w.outcome));
+        out += QStringLiteral("  %1  %2  %3  %4")
+                   .arg(RegisterTimeText(w.time), Plain(w.what), Plain(w.command), WriteOutcomeTitle(w.outcome));
         if (!w.reason.isEmpty())
             out += QStringLiteral(" (%1)").arg(Plain(w.reason));
         out += QLatin1Char('\n');

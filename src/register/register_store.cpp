@@ -153,10 +153,10 @@ bool RegisterStore::Insert(const RegisterEntry& entry, bool* stored)
     for (const QVariant& value :
          {QVariant(Clean(entry.uuid)), QVariant(Clean(RegisterTimeText(entry.time))), QVariant(Clean(entry.engineer)),
           QVariant(Clean(entry.site)), QVariant(Clean(SiteKey(entry.site))), QVariant(Clean(entry.port)),
-          QVariant(Clean(entry.adapter)), QVariant(Clean(entry.version)), QVariant(Clean(phones.join(QLatin1Char(',')))),
-          QVariant(Clean(DeviceKey(entry))), QVariant(Clean(entry.initialSettings)),
-          QVariant(Clean(entry.finalSettings)), QVariant(Clean(entry.checks)), QVariant(Clean(entry.note)),
-          QVariant(static_cast<int>(entry.writes.size())), QVariant(refused)})
+          QVariant(Clean(entry.adapter)), QVariant(Clean(entry.version)),
+          QVariant(Clean(phones.join(QLatin1Char(',')))), QVariant(Clean(DeviceKey(entry))),
+          QVariant(Clean(entry.initialSettings)), QVariant(Clean(entry.finalSettings)), QVariant(Clean(entry.checks)),
+          QVariant(Clean(entry.note)), QVariant(static_cast<int>(entry.writes.size())), QVariant(refused)})
         query.addBindValue(value);
     if (!query.exec())
         return Fail(QStringLiteral("Не удалось записать сессию в журнал"), query.lastError().text());
@@ -170,9 +170,10 @@ bool RegisterStore::Insert(const RegisterEntry& entry, bool* stored)
                                  "answer, reason) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     for (qsizetype i = 0; i < entry.writes.size(); ++i) {
         const RegisterWrite& w = entry.writes[i];
-        for (const QVariant& value : {QVariant(id), QVariant(static_cast<int>(i)), QVariant(Clean(RegisterTimeText(w.time))),
-                                      QVariant(Clean(w.what)), QVariant(Clean(w.command)), QVariant(Clean(w.outcome)),
-                                      QVariant(Clean(w.answer)), QVariant(Clean(w.reason))})
+        for (const QVariant& value :
+             {QVariant(id), QVariant(static_cast<int>(i)), QVariant(Clean(RegisterTimeText(w.time))),
+              QVariant(Clean(w.what)), QVariant(Clean(w.command)), QVariant(Clean(w.outcome)),
+              QVariant(Clean(w.answer)), QVariant(Clean(w.reason))})
             write.addBindValue(value);
         if (!write.exec())
             return Fail(QStringLiteral("Не удалось записать сессию в журнал"), write.lastError().text());

@@ -53,7 +53,6 @@ bool RegisterWriter::Submit(const RegisterEntry& entry)
         emit Problem(problem);
         return false;
     }
-    Announce();
     return true;
 }
 
@@ -125,6 +124,13 @@ void RegisterWriter::Run()
                 if (stop_ || (!memory_.isEmpty() && (canTry || (haveQueue && !queueRefused))) ||
                     (queued_ > 0 && canTry))
                     break;
+                if (Waiting() != announced_.load()) {
+                    // Only this thread announces, so the counts arrive in order.
+                    lock.unlock();
+                    Announce();
+                    lock.relock();
+                    continue;
+                }
                 const bool idle = memory_.isEmpty() && queued_ == 0;
                 wake_.wait(&mutex_, idle ? QDeadlineTimer(QDeadlineTimer::Forever) : nextTry);
             }

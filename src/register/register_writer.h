@@ -37,8 +37,8 @@ public:
         RegisterConfig config;
         QString queuePath;  // empty: DefaultRegisterQueuePath()
         qint64 queueMaxBytes = kRegisterQueueMaxBytes;
-        int maxPending = 256;    // entries in memory at most
-        int retryMs = 10000;     // between attempts to reach the database
+        int maxPending = 256;  // entries in memory at most
+        int retryMs = 10000;   // between attempts to reach the database
     };
 
     explicit RegisterWriter(Options options, QObject* parent = nullptr);
@@ -63,7 +63,7 @@ signals:
 private:
     void Run();
     void Report(const QString& message);
-    void Announce();
+    void Announce();  // the writer thread's only
 
     Options options_;
     QThread* thread_ = nullptr;

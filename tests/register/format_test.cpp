@@ -53,7 +53,10 @@ TEST(RegisterFormat, DiffNamesEachChangedField)
     ASSERT_TRUE(diff.error.isEmpty());
     QStringList changes;
     for (const RegisterFieldChange& c : diff.changes)
-        changes << QStringLiteral("%1|%2|%3|%4|%5").arg(c.group, c.field).arg(c.occurrence).arg(c.first.value_or("-"), c.second.value_or("-"));
+        changes << QStringLiteral("%1|%2|%3|%4|%5")
+                       .arg(c.group, c.field)
+                       .arg(c.occurrence)
+                       .arg(c.first.value_or("-"), c.second.value_or("-"));
     EXPECT_EQ(changes.join(QLatin1Char('\n')).toStdString(),
               "Режим работы|mode|1|0|2\nТелефоны и права|2|1|0000000000011|8903000000111");
     EXPECT_TRUE(DiffEntries(before, before).changes.isEmpty());
@@ -68,9 +71,10 @@ TEST(RegisterFormat, CommandsListShowAndDiffWithThePreviousVisit)
     QTemporaryDir dir;
     RegisterStore store;
     ASSERT_TRUE(store.Open(SqliteRegisterConfig(dir.filePath(QStringLiteral("r.sqlite")))));
-    ASSERT_EQ(store.AddAll({Session(QStringLiteral("А"), {}, QStringLiteral("v1"), QStringLiteral("2026-12-01 10:00:00"), "0"),
-                            Session(QStringLiteral("Б"), {}, QStringLiteral("v1"), QStringLiteral("2026-12-02 10:00:00"), "1"),
-                            Session(QStringLiteral("а"), {}, QStringLiteral("v2"), QStringLiteral("2026-12-03 10:00:00"), "2")}),
+    ASSERT_EQ(store.AddAll(
+                  {Session(QStringLiteral("А"), {}, QStringLiteral("v1"), QStringLiteral("2026-12-01 10:00:00"), "0"),
+                   Session(QStringLiteral("Б"), {}, QStringLiteral("v1"), QStringLiteral("2026-12-02 10:00:00"), "1"),
+                   Session(QStringLiteral("а"), {}, QStringLiteral("v2"), QStringLiteral("2026-12-03 10:00:00"), "2")}),
               3);
     const RegisterOutput list = RegisterListCommand(store, {.site = QStringLiteral("а")}, true);
     ASSERT_EQ(list.exitCode, 0);

@@ -22,7 +22,8 @@ class PgServer {
 public:
     PgServer() : dir_(QStringLiteral("/tmp/rzk-pg-XXXXXX"))
     {
-        const QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        const QStringList versions =
+            QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& v : versions)
             if (QFile::exists(QStringLiteral("/usr/lib/postgresql/%1/bin/initdb").arg(v)))
                 bin_ = QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(v);
@@ -69,9 +70,9 @@ public:
     }
     bool Stop()
     {
-        const bool ok = Run(bin_ + QStringLiteral("pg_ctl"), {QStringLiteral("-D"), Data(), QStringLiteral("-w"),
-                                                               QStringLiteral("-m"), QStringLiteral("fast"),
-                                                               QStringLiteral("stop")});
+        const bool ok = Run(bin_ + QStringLiteral("pg_ctl"),
+                            {QStringLiteral("-D"), Data(), QStringLiteral("-w"), QStringLiteral("-m"),
+                             QStringLiteral("fast"), QStringLiteral("stop")});
         running_ = false;
         return ok;
     }

@@ -46,10 +46,14 @@ inline RegisterEntry Session(const QString& site, const QStringList& phones, con
     entry.adapter = QStringLiteral("0403:6001 FTDI A50285BI");
     entry.version = version;
     entry.initialSettings = SettingsText(phones, mode);
-    entry.writes = {{entry.time, QStringLiteral("Режим работы"), QStringLiteral("!RZSR1"), QStringLiteral("confirmed"),
-                     QStringLiteral("$RZSR"), {}},
-                    {entry.time, QStringLiteral("Номер телефона 3"), QStringLiteral("!RZSF3"), QStringLiteral("refused"),
-                     QStringLiteral("$RZSFN"), QStringLiteral("отказ")}};
+    entry.writes = {{entry.time,
+                     QStringLiteral("Режим работы"),
+                     QStringLiteral("!RZSR1"),
+                     QStringLiteral("confirmed"),
+                     QStringLiteral("$RZSR"),
+                     {}},
+                    {entry.time, QStringLiteral("Номер телефона 3"), QStringLiteral("!RZSF3"),
+                     QStringLiteral("refused"), QStringLiteral("$RZSFN"), QStringLiteral("отказ")}};
     entry.finalSettings = SettingsText(phones, mode);
     entry.checks = QStringLiteral("Уровень сигнала 17-21\nКлюч 1 включён: выполнено");
     entry.note = QStringLiteral("Насос заменён");

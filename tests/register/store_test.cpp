@@ -51,8 +51,10 @@ TEST_P(StoreTest, SearchesFindTheirSessions)
                 QStringLiteral("v3.06"), QStringLiteral("2026-12-01 10:00:00")),
         Session(QStringLiteral("Водоканал"), {QStringLiteral("9261112233")}, QStringLiteral("v3.05"),
                 QStringLiteral("2026-12-02 23:59:59")),
-        Session(QString(), {QStringLiteral("9261112233")}, QStringLiteral("v2.10"), QStringLiteral("2026-12-03 00:00:00")),
-        Session(QString(), {QStringLiteral("9261112233")}, QStringLiteral("v2.10"), QStringLiteral("2026-12-04 08:00:00")),
+        Session(QString(), {QStringLiteral("9261112233")}, QStringLiteral("v2.10"),
+                QStringLiteral("2026-12-03 00:00:00")),
+        Session(QString(), {QStringLiteral("9261112233")}, QStringLiteral("v2.10"),
+                QStringLiteral("2026-12-04 08:00:00")),
     };
     ASSERT_EQ(store.AddAll(sessions), 5) << store.Error().toStdString();
     auto times = [&](const RegisterQuery& query) {
@@ -78,7 +80,8 @@ TEST_P(StoreTest, SearchesFindTheirSessions)
         {"days, both ends included",
          {.from = QDate(2026, 12, 1), .to = QDate(2026, 12, 3)},
          QStringLiteral("12-03 12-02 12-01")},
-        {"site and version", {.site = QStringLiteral("вод"), .version = QStringLiteral("v3.05")},
+        {"site and version",
+         {.site = QStringLiteral("вод"), .version = QStringLiteral("v3.05")},
          QStringLiteral("12-02 11-01")},
         {"limit", {.limit = 2}, QStringLiteral("12-04 12-03")},
     };
@@ -107,8 +110,8 @@ TEST_P(StoreTest, NewerRegisterIsRefusedAndLeftAlone)
         db.setHostName(config_.host);
         db.setUserName(config_.user);
         ASSERT_TRUE(db.open());
-        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("UPDATE register_schema SET version = %1")
-                                           .arg(kRegisterSchemaVersion + 1)));
+        ASSERT_TRUE(QSqlQuery(db).exec(
+            QStringLiteral("UPDATE register_schema SET version = %1").arg(kRegisterSchemaVersion + 1)));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("raw"));
@@ -191,7 +194,8 @@ TEST(RegisterFile, MadeOnFirstUse_DamagedOneIsRefusedWithAClearMessage)
     file.close();
     RegisterStore store;
     EXPECT_FALSE(store.Open(SqliteRegisterConfig(damaged)));
-    EXPECT_TRUE(store.Error().contains(QStringLiteral("повреждён или не является журналом"))) << store.Error().toStdString();
+    EXPECT_TRUE(store.Error().contains(QStringLiteral("повреждён или не является журналом")))
+        << store.Error().toStdString();
     EXPECT_FALSE(store.Search({}));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), junk);  // left as it was

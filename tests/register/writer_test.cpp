@@ -42,15 +42,17 @@ TEST(RegisterWriterTest, ServerStoppedMidSession_EntriesWaitAndAreSentOnceItIsBa
     QSignalSpy problems(&writer, &RegisterWriter::Problem);
     writer.Start();
 
-    ASSERT_TRUE(writer.Submit(Session(QStringLiteral("А"), {}, QStringLiteral("v1"), QStringLiteral("2026-12-01 10:00:00"))));
+    ASSERT_TRUE(
+        writer.Submit(Session(QStringLiteral("А"), {}, QStringLiteral("v1"), QStringLiteral("2026-12-01 10:00:00"))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return writer.Waiting() == 0; }, 10000));
     ASSERT_EQ(Count(config), 1);
 
     ASSERT_TRUE(server.Stop());
     for (int i = 1; i <= 3; ++i)
-        ASSERT_TRUE(writer.Submit(Session(QStringLiteral("А"), {}, QStringLiteral("v1"),
-                                          QStringLiteral("2026-12-01 10:0%1:00").arg(i))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RegisterQueueFile(dir.filePath(QStringLiteral("queue.jsonl"))).ReadAll().size() == 3; }, 15000));
+        ASSERT_TRUE(writer.Submit(
+            Session(QStringLiteral("А"), {}, QStringLiteral("v1"), QStringLiteral("2026-12-01 10:0%1:00").arg(i))));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return RegisterQueueFile(dir.filePath(QStringLiteral("queue.jsonl"))).ReadAll().size() == 3; }, 15000));
     EXPECT_EQ(writer.Waiting(), 3);
     EXPECT_FALSE(problems.isEmpty());
     EXPECT_EQ(waiting.last().first().toInt(), 3);
@@ -67,8 +69,10 @@ using WriterOnBoth = RegisterOnBoth;
 
 TEST_P(WriterOnBoth, EntryAlreadySentBeforeACrashIsNotStoredTwice)
 {
-    const RegisterEntry sent = Session(QStringLiteral("Б"), {}, QStringLiteral("v1"), QStringLiteral("2026-12-01 10:00:00"));
-    const RegisterEntry unsent = Session(QStringLiteral("Б"), {}, QStringLiteral("v1"), QStringLiteral("2026-12-02 10:00:00"));
+    const RegisterEntry sent =
+        Session(QStringLiteral("Б"), {}, QStringLiteral("v1"), QStringLiteral("2026-12-01 10:00:00"));
+    const RegisterEntry unsent =
+        Session(QStringLiteral("Б"), {}, QStringLiteral("v1"), QStringLiteral("2026-12-02 10:00:00"));
     {
         RegisterStore store;
         ASSERT_TRUE(store.Open(config_)) << store.Error().toStdString();
@@ -98,7 +102,8 @@ TEST(RegisterQueue, BoundedInBytes_ALineCutShortDoesNotSpoilTheNext)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("queue.jsonl"));
-    const RegisterEntry entry = Session(QStringLiteral("В"), {}, QStringLiteral("v1"), QStringLiteral("2026-12-01 10:00:00"));
+    const RegisterEntry entry =
+        Session(QStringLiteral("В"), {}, QStringLiteral("v1"), QStringLiteral("2026-12-01 10:00:00"));
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
