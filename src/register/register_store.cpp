@@ -27,7 +27,7 @@ QString Clean(const QString& text)
 }
 
 const char* kSummaryColumns = "id, uuid, started_at, engineer, site, port, adapter, version, phones, device_key, "
-                              "write_count, refused_count, note";
+                              "write_count, refused_count, substr(note, 1, 500)";
 
 RegisterSummary ReadSummary(const QSqlQuery& q)
 {

@@ -34,7 +34,7 @@ struct RegisterSummary {
     QString deviceKey;
     int writes = 0;
     int refused = 0;  // writes the device refused or did not answer
-    QString note;
+    QString note;     // its first 500 characters
 };
 
 // A search: every condition given must hold; newest first.
