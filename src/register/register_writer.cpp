@@ -1,6 +1,8 @@
 #include "register/register_writer.h"
 
-#include <QMutexLocker>
+#include <QDeadlineTimer>
+
+#include <chrono>
 
 #include "register/register_store.h"
 
@@ -17,10 +19,10 @@ RegisterWriter::~RegisterWriter()
     if (!thread_)
         return;
     {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard lock(mutex_);
         stop_ = true;
-        wake_.wakeAll();
     }
+    wake_.notify_all();
     thread_->wait();
     delete thread_;
 }
@@ -40,27 +42,29 @@ bool RegisterWriter::Submit(const RegisterEntry& entry)
 {
     QString problem = RegisterEntryProblem(entry);
     if (problem.isEmpty()) {
-        QMutexLocker lock(&mutex_);
-        if (memory_.size() >= options_.maxPending) {
+        std::lock_guard lock(mutex_);
+        if (memory_.size() >= static_cast<std::size_t>(options_.maxPending)) {
             problem = QStringLiteral("Журнал устройств не успевает записывать сессии: запись сессии не принята.");
         } else {
-            memory_.append(entry);
+            memory_.push_back(entry);
             pending_ = static_cast<int>(memory_.size());
-            wake_.wakeOne();
         }
     }
-    if (!problem.isEmpty()) {
-        emit Problem(problem);
-        return false;
+    if (problem.isEmpty()) {
+        wake_.notify_one();
+        return true;
     }
-    return true;
+    emit Problem(problem);
+    return false;
 }
 
 void RegisterWriter::RetryNow()
 {
-    QMutexLocker lock(&mutex_);
-    retry_ = true;
-    wake_.wakeOne();
+    {
+        std::lock_guard lock(mutex_);
+        retry_ = true;
+    }
+    wake_.notify_one();
 }
 
 void RegisterWriter::Announce()
@@ -114,29 +118,30 @@ void RegisterWriter::Run()
         bool stopping = false;
         std::optional<RegisterEntry> entry;
         {
-            QMutexLocker lock(&mutex_);
+            std::unique_lock lock(mutex_);
             for (;;) {
                 if (retry_) {
                     retry_ = false;
                     nextTry = QDeadlineTimer(0);
                 }
                 const bool canTry = store.IsOpen() || nextTry.hasExpired();
-                if (stop_ || (!memory_.isEmpty() && (canTry || (haveQueue && !queueRefused))) ||
-                    (queued_ > 0 && canTry))
+                if (stop_ || (!memory_.empty() && (canTry || (haveQueue && !queueRefused))) || (queued_ > 0 && canTry))
                     break;
                 if (Waiting() != announced_.load()) {
                     // Only this thread announces, so the counts arrive in order.
                     lock.unlock();
                     Announce();
-                    lock.relock();
+                    lock.lock();
                     continue;
                 }
-                const bool idle = memory_.isEmpty() && queued_ == 0;
-                wake_.wait(&mutex_, idle ? QDeadlineTimer(QDeadlineTimer::Forever) : nextTry);
+                if (memory_.empty() && queued_ == 0)
+                    wake_.wait(lock);
+                else
+                    wake_.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(1, nextTry.remainingTime())));
             }
             stopping = stop_;
-            if (!memory_.isEmpty())
-                entry = memory_.first();
+            if (!memory_.empty())
+                entry = memory_.front();
         }
         if (!stopping && !store.IsOpen() && nextTry.hasExpired()) {
             if (store.Open(options_.config)) {
@@ -174,8 +179,8 @@ void RegisterWriter::Run()
                 queued_ = queue.Count();
             }
             if (placed) {
-                QMutexLocker lock(&mutex_);
-                memory_.removeFirst();
+                std::lock_guard lock(mutex_);
+                memory_.pop_front();
                 pending_ = static_cast<int>(memory_.size());
             }
             Announce();

@@ -12,17 +12,16 @@
 // reported and dropped rather than holding up the others. WaitingChanged
 // tells how many entries have not reached the database yet; Problem says in
 // Russian what went wrong (once per new trouble, and when it is over).
-#include <QDeadlineTimer>
-#include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QSemaphore>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 #include "register/register_config.h"
 #include "register/register_entry.h"
@@ -67,14 +66,14 @@ private:
 
     Options options_;
     QThread* thread_ = nullptr;
-    mutable QMutex mutex_;
-    QWaitCondition wake_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
     QSemaphore started_;
-    QList<RegisterEntry> memory_;  // guarded by mutex_
-    bool stop_ = false;            // guarded by mutex_
-    bool retry_ = false;           // guarded by mutex_
-    std::atomic<int> pending_{0};  // memory_.size()
-    std::atomic<int> queued_{0};   // entries in the queue file
+    std::deque<RegisterEntry> memory_;  // guarded by mutex_
+    bool stop_ = false;                 // guarded by mutex_
+    bool retry_ = false;                // guarded by mutex_
+    std::atomic<int> pending_{0};       // memory_.size()
+    std::atomic<int> queued_{0};        // entries in the queue file
     std::atomic<int> announced_{-1};
     QString lastProblem_;  // the writer thread's
 };

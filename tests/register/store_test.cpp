@@ -4,8 +4,9 @@
 // at once lose nothing.
 #include <QFile>
 #include <QSqlQuery>
-#include <QThread>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "register/register_schema.h"
 #include "register/register_store.h"
@@ -159,12 +160,10 @@ TEST_P(StoreTest, TwoWritersAtOnceLoseNothing)
     };
     int first = 0;
     int second = 0;
-    std::unique_ptr<QThread> a(QThread::create(writer, 1, &first));
-    std::unique_ptr<QThread> b(QThread::create(writer, 2, &second));
-    a->start();
-    b->start();
-    a->wait();
-    b->wait();
+    std::thread a(writer, 1, &first);
+    std::thread b(writer, 2, &second);
+    a.join();
+    b.join();
     EXPECT_EQ(first, kEach);
     EXPECT_EQ(second, kEach);
     RegisterStore store;
