@@ -1,6 +1,7 @@
 // The writer thread: the server stopped in the middle of a session keeps the
 // entries in the local queue and sends them when it is back, each once; an
 // entry sent just before a crash and still in the queue is not stored twice.
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -124,6 +125,34 @@ TEST(RegisterQueue, BoundedInBytes_ALineCutShortDoesNotSpoilTheNext)
     EXPECT_EQ(back.size(), appended);
     EXPECT_EQ(skipped, 1);
     EXPECT_EQ(back.first(), entry);
+}
+
+}  // namespace
+}  // namespace rzk::test
+
+namespace rzk::test {
+namespace {
+
+TEST(RegisterEntryBounds, OversizeOrBrokenEntriesAreNotTaken)
+{
+    QTemporaryDir dir;
+    RegisterWriter writer(WriterOptions(SqliteRegisterConfig(dir.filePath(QStringLiteral("r.sqlite"))), dir));
+    QSignalSpy problems(&writer, &RegisterWriter::Problem);
+    RegisterEntry big = Session(QStringLiteral("Г"), {}, QStringLiteral("v1"), QStringLiteral("2026-12-01 10:00:00"));
+    big.note = QString(kRegisterMaxText / 2 + 1, QChar(0x0416));  // two UTF-8 bytes each
+    EXPECT_FALSE(writer.Submit(big));
+    RegisterEntry nameless = big;
+    nameless.note.clear();
+    nameless.uuid = QStringLiteral("не uuid");
+    EXPECT_FALSE(writer.Submit(nameless));
+    EXPECT_EQ(problems.size(), 2);
+
+    // A queue line with a field of the wrong kind is no entry.
+    QJsonObject line =
+        EntryToJson(Session(QStringLiteral("Г"), {}, QStringLiteral("v1"), QStringLiteral("2026-12-01 10:00:00")));
+    EXPECT_TRUE(EntryFromJson(line));
+    line.insert("writes", QJsonArray{1, 2});
+    EXPECT_FALSE(EntryFromJson(line));
 }
 
 }  // namespace
