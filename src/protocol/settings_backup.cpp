@@ -30,23 +30,6 @@ bool IsSensorFrame(const std::string& frame)
     return CharAt(frame, 2) == '~';
 }
 
-// The block name of a tagged-block group.
-std::string_view BlockOf(Id id)
-{
-    switch (id) {
-    case Id::Ftp:
-        return "ftp";
-    case Id::Water:
-        return "water";
-    case Id::Drainage:
-        return "brn";
-    case Id::Options:
-        return "options";
-    default:
-        return {};
-    }
-}
-
 // Sensor-unit channels of the group, in request order.
 std::vector<int> SensorChannelsOf(Id id)
 {
@@ -97,7 +80,7 @@ AnswerKind TakeBlock(SettingsGroup& group, const std::string& frame)
     const std::string body = Body(frame);
     if (IsSensorFrame(frame) || CharAt(body, 5) != 'f')
         return DeviceStatus(frame);
-    const std::string_view block = BlockOf(group.id);
+    const std::string_view block = SettingsGroupSection(group.id);
     if (group.id == Id::Drainage) {
         // Left to right, as the device sends the rows: each tag found
         // consumes the text up to the CR that ends its value.
@@ -143,7 +126,7 @@ std::vector<std::string> GroupReadCommands(SettingsGroupId id)
     case Id::Water:
     case Id::Drainage:
     case Id::Options:
-        return {BlockReadRequest(BlockOf(id))};
+        return {BlockReadRequest(SettingsGroupSection(id))};
     case Id::AllowedCommands: {
         std::vector<std::string> out;
         for (int n = 1; n <= kPhoneCount; ++n)
@@ -290,7 +273,7 @@ std::vector<std::string> GroupWriteCommands(const SettingsGroup& group, std::str
     case Id::Options: {
         // In the block's own order, as its window writes it: the device
         // reads the drainage rows only where they stand.
-        BlockWriter writer(BlockOf(group.id));
+        BlockWriter writer(SettingsGroupSection(group.id));
         for (const auto& kind : SettingsGroupFields(group.id))
             for (int k = 1; k <= kind.maxCount; ++k)
                 if (const std::string* value = group.Field(kind.name, k))

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/settings_file.h"
+
 namespace rzk {
 
 // ---- Block table -----------------------------------------------------------
@@ -19,11 +21,16 @@ struct BlockInfo {
     int window;             // the active settings window number of its owner
 };
 
+inline constexpr std::string_view kFtpBlock = "ftp";
+inline constexpr std::string_view kWaterBlock = "water";
+inline constexpr std::string_view kDrainageBlock = "brn";
+inline constexpr std::string_view kOptionsBlock = "options";
+
 inline constexpr std::array<BlockInfo, 4> kBlocks{{
-    {"ftp", 1},
-    {"water", 2},
-    {"brn", 3},
-    {"options", 4},
+    {kFtpBlock, 1},
+    {kWaterBlock, 2},
+    {kDrainageBlock, 3},
+    {kOptionsBlock, 4},
 }};
 
 // The block of a window number (empty for 0, the main window, and unknown numbers).
@@ -74,6 +81,8 @@ private:
 };
 
 std::string BuildBlockWrite(std::string_view block, const std::vector<std::pair<std::string, std::string>>& fields);
+// The same from a block's wire values (WaterFields, DrainageFields, OptionsFields).
+std::string BlockWriteCommand(std::string_view block, const std::vector<SettingsField>& fields);
 
 // ---- Reading values --------------------------------------------------------
 
@@ -108,6 +117,10 @@ template <typename Texts> struct BlockReply {
 // ";"; an n beyond the last element gives the last one (after a trailing
 // ";" that is the empty element: "5;" gives "5" for n = 1, "" for n = 2).
 std::string ListElement(std::string_view list, int n);
+
+// Texts joined by ";", in order (the level lists of the well-control and
+// six-well blocks).
+std::string JoinList(const std::array<std::string, 6>& items);
 
 // ---- Level numbers ---------------------------------------------------------
 
