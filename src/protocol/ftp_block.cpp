@@ -1,6 +1,7 @@
 #include "protocol/ftp_block.h"
 
 #include "protocol/bytes.h"
+#include "protocol/frame.h"
 #include "protocol/tagged_block.h"
 
 namespace rzk {
@@ -33,7 +34,7 @@ std::string TransferModesCommand(const std::array<int, 4>& modes)
 
 std::vector<int> TransferModeDigits(std::string_view frame)
 {
-    const std::string_view body = frame.substr(0, frame.size() >= 2 ? frame.size() - 2 : 0);
+    const std::string_view body = Body(frame);
     std::vector<int> digits;
     for (long long pos = 6; pos <= 9; ++pos) {
         const char c = CharAt(body, pos);

@@ -19,12 +19,6 @@ namespace {
 
 using Id = SettingsGroupId;
 
-// The frame without its two checksum characters.
-std::string Body(const std::string& frame)
-{
-    return frame.substr(0, frame.size() >= 2 ? frame.size() - 2 : 0);
-}
-
 bool IsSensorFrame(const std::string& frame)
 {
     return CharAt(frame, 2) == '~';
@@ -42,18 +36,8 @@ std::vector<int> SensorChannelsOf(Id id)
 // unit, "$~Z"/"$~B"/"$~S" refused, anything else is no answer to this request.
 AnswerKind SensorStatus(const std::string& frame)
 {
-    if (frame.size() < 6) {
-        switch (CharAt(frame, 3)) {
-        case 'N':
-            return AnswerKind::Absent;
-        case 'Z':
-        case 'B':
-        case 'S':
-            return AnswerKind::Refused;
-        default:
-            break;
-        }
-    }
+    if (frame.size() < 6 && SensorFailure(CharAt(frame, 3)))
+        return CharAt(frame, 3) == 'N' ? AnswerKind::Absent : AnswerKind::Refused;
     return AnswerKind::Unexpected;
 }
 
@@ -77,14 +61,14 @@ void Add(SettingsGroup& group, std::string name, std::string value)
 
 AnswerKind TakeBlock(SettingsGroup& group, const std::string& frame)
 {
-    const std::string body = Body(frame);
+    const std::string_view body = Body(frame);
     if (IsSensorFrame(frame) || CharAt(body, 5) != 'f')
         return DeviceStatus(frame);
     const std::string_view block = SettingsGroupSection(group.id);
     if (group.id == Id::Drainage) {
         // Left to right, as the device sends the rows: each tag found
         // consumes the text up to the CR that ends its value.
-        std::string rest = body;
+        std::string rest(body);
         for (const auto& kind : SettingsGroupFields(group.id))
             for (int k = 0; k < kind.maxCount; ++k) {
                 const auto value = TakeTagValue(rest, kind.name);
@@ -149,7 +133,7 @@ namespace {
 // The answer folded in as it came (TakeReadAnswer adds the length bound).
 AnswerKind TakeAnswer(SettingsGroup& group, std::size_t index, const std::string& frame)
 {
-    const std::string body = Body(frame);
+    const std::string_view body = Body(frame);
     switch (group.id) {
     case Id::Mode:
         if (IsSensorFrame(frame) || CharAt(body, 5) != 'r' || body.size() < 6)
@@ -307,7 +291,7 @@ std::vector<std::string> GroupWriteCommands(const SettingsGroup& group, std::str
 
 AnswerKind CheckWriteAnswer(SettingsGroupId id, std::size_t, const std::string& frame)
 {
-    const std::string body = Body(frame);
+    const std::string_view body = Body(frame);
     if (id == Id::SensorChannels || id == Id::SensorCalibration) {
         const char letter = id == Id::SensorChannels ? 'U' : 'D';
         if (IsSensorFrame(frame) && CharAt(body, 6) == letter && body.size() >= 8)
@@ -364,12 +348,9 @@ std::vector<FieldDifference> CompareGroups(const SettingsGroup& first, const Set
 
 std::optional<std::string> VersionFromAnswer(const std::string& frame)
 {
-    std::string body = Body(frame);
-    if (IsSensorFrame(frame) || CharAt(body, 5) != 'V')
+    if (IsSensorFrame(frame) || CharAt(Body(frame), 5) != 'V')
         return std::nullopt;
-    if (!body.empty() && body.back() == '\0')
-        body.pop_back();
-    return Tail(body, 6);
+    return VersionText(frame);
 }
 
 }  // namespace rzk

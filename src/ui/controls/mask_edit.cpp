@@ -118,6 +118,23 @@ bool EditMaskFormat::IsPlace(int pos) const
     return pos >= 0 && pos < positions_.size() && positions_.at(pos).kind != PlaceKind::Literal;
 }
 
+int EditMaskFormat::PlaceCount() const
+{
+    int n = 0;
+    for (int i = 0; i < Length(); ++i)
+        n += IsPlace(i) ? 1 : 0;
+    return n;
+}
+
+int EditMaskFormat::FilledPlaceCount(const Filling& f) const
+{
+    int n = 0;
+    for (int i = 0; i < f.size(); ++i)
+        if (IsPlace(i) && !f.at(i).isNull())
+            ++n;
+    return n;
+}
+
 QChar EditMaskFormat::Accept(int pos, QChar c) const
 {
     if (!IsPlace(pos) || c.isSpace() || !c.isPrint())
@@ -325,20 +342,12 @@ bool TsMaskEdit::IsMaskComplete() const
 
 int TsMaskEdit::FilledPlaceCount() const
 {
-    int n = 0;
-    for (int i = 0; i < filling_.size(); ++i)
-        if (format_.IsPlace(i) && !filling_.at(i).isNull())
-            ++n;
-    return n;
+    return format_.FilledPlaceCount(filling_);
 }
 
 int TsMaskEdit::PlaceCount() const
 {
-    int n = 0;
-    for (int i = 0; i < format_.Length(); ++i)
-        if (format_.IsPlace(i))
-            ++n;
-    return n;
+    return format_.PlaceCount();
 }
 
 void TsMaskEdit::Render(int cursor)

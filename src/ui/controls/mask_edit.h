@@ -85,6 +85,10 @@ public:
     Filling EmptyFilling() const { return Filling(positions_.size()); }
     QString Display(const Filling& f) const;  // literals, characters, blanks shown as Blank()
     QString Value(const Filling& f) const;    // the value rules above
+    // The number of places (the positions that take a character), and of
+    // those a filling has filled.
+    int PlaceCount() const;
+    int FilledPlaceCount(const Filling& f) const;
     Filling FromValue(const QString& value) const;
     // A text in the displayed form (literals at their positions, Blank() for
     // unfilled places) back to its filling; false when the text is not in that form.

@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "protocol/clock.h"
+#include "protocol/program_title.h"
 #include "ui/controls/geometry.h"
 #include "ui/controls/log_pane.h"
 #include "ui/main/about_window.h"
@@ -52,7 +53,7 @@ QColor LogColor(LogKind kind)
 TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("ПрогРЗК 1.14"));
+    setWindowTitle(QString::fromUtf8(kProgramTitle));
     // Single fixed border with the system menu only: no minimise, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

@@ -12,6 +12,7 @@
 #include <map>
 #include <utility>
 
+#include "protocol/program_title.h"
 #include "ui/record/session_record.h"
 
 namespace rzk {
@@ -86,7 +87,7 @@ QString Header(const SessionRecord& record, const LocalTime& madeAt, RecordCopy 
     row(QStringLiteral("Версия РЗК"), record.version.empty()
                                           ? QStringLiteral("<i>не прочитана</i>")
                                           : QStringLiteral("<b>%1</b>").arg(WireHtml(record.version, copy)));
-    row(QStringLiteral("Программа"), QStringLiteral("ПрогРЗК 1.14"));
+    row(QStringLiteral("Программа"), QString::fromUtf8(kProgramTitle));
     return html + QStringLiteral("</table>\n");
 }
 
@@ -450,7 +451,7 @@ bool SaveRecordPdf(const QString& html, const QString& path, QString* error)
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                                          QPageLayout::Millimeter));
         writer.setTitle(QStringLiteral("Протокол пусконаладки РЗК"));
-        writer.setCreator(QStringLiteral("ПрогРЗК 1.14"));
+        writer.setCreator(QString::fromUtf8(kProgramTitle));
         document.print(&writer);
     }  // the writer finishes the file when it goes
     if (file.error() == QFileDevice::NoError && file.size() > 0 && file.commit())

@@ -50,15 +50,6 @@ bool HasDecimalComma(const QString& mask)
     return mask.section(QLatin1Char(';'), 0, 0).contains(QLatin1Char(','));
 }
 
-int PlaceCount(const QString& mask)
-{
-    const EditMaskFormat format(mask);
-    int places = 0;
-    for (int i = 0; i < format.Length(); ++i)
-        places += format.IsPlace(i) ? 1 : 0;
-    return places;
-}
-
 // Digits into a level edit, filling its places from the left. Under a mask
 // with a decimal comma the places are the value's digits around the comma, so
 // a shorter value is padded with leading zeros ("450" into "9999," shows
@@ -247,7 +238,7 @@ void TForm4::ApplyWaterBlock()
     // will have places would be shown cut short.
     const auto pumps = PumpCount(texts_);
     const QString mask = QString::fromStdString(LevelEditMask(Link().Shared().decimalPoint, LevelColumn::Well));
-    const int places = PlaceCount(mask);
+    const int places = EditMaskFormat(mask).PlaceCount();
     bool fits = true;
     for (const std::string& level : texts_.levels)
         fits = fits && static_cast<int>(level.size()) <= places;
