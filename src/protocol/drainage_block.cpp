@@ -9,15 +9,10 @@ BlockReply<DrainageTexts> ParseDrainageReply(std::string_view frame)
 {
     BlockReply<DrainageTexts> reply;
     DrainageTexts& t = reply.texts;
-    std::string rest(frame);
-    for (const auto& tag : kDrainageTags)
-        for (int k = 0; k < tag.maxCount; ++k) {
-            const auto v = TakeTagValue(rest, tag.name);
-            if (!v)
-                break;
-            (tag.text ? t.*tag.text : t.levels[static_cast<std::size_t>(k)]) = *v;
-            reply.anyField = true;
-        }
+    std::size_t row = 0;
+    reply.anyField = TakeBlockTags(frame, kDrainageTags, [&](const DrainageTag& tag, const std::string& v) {
+        (tag.text ? t.*tag.text : t.levels[row++]) = v;
+    });
     return reply;
 }
 

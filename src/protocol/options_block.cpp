@@ -16,19 +16,15 @@ BlockReply<OptionsTexts> ParseOptionsReply(std::string_view frame)
 {
     BlockReply<OptionsTexts> reply;
     OptionsTexts& t = reply.texts;
-    for (const auto& tag : kOptionsTags) {
-        const auto v = TagValue(frame, tag.name);
-        if (!v)
-            continue;
-        reply.anyField = true;
+    reply.anyField = ReadBlockTags(frame, kOptionsTags, [&](const OptionsTag& tag, const std::string& v) {
         if (tag.text) {
-            t.*tag.text = *v;
-            continue;
+            t.*tag.text = v;
+            return;
         }
         auto& levels = t.*tag.wells;
         for (std::size_t k = 0; k < levels.size(); ++k)
-            levels[k] = ListElement(*v, static_cast<int>(k) + 1);
-    }
+            levels[k] = ListElement(v, static_cast<int>(k) + 1);
+    });
     return reply;
 }
 

@@ -65,22 +65,15 @@ AnswerKind TakeBlock(SettingsGroup& group, const std::string& frame)
     if (IsSensorFrame(frame) || CharAt(body, 5) != 'f')
         return DeviceStatus(frame);
     const std::string_view block = SettingsGroupSection(group.id);
-    if (group.id == Id::Drainage) {
-        // Left to right, as the device sends the rows: each tag found
-        // consumes the text up to the CR that ends its value.
-        std::string rest(body);
-        for (const auto& kind : SettingsGroupFields(group.id))
-            for (int k = 0; k < kind.maxCount; ++k) {
-                const auto value = TakeTagValue(rest, kind.name);
-                if (!value)
-                    break;
-                Add(group, std::string(kind.name), *value);
-            }
-    } else {
-        for (const auto& kind : SettingsGroupFields(group.id))
-            if (const auto value = TagValue(body, kind.name))
-                Add(group, std::string(kind.name), *value);
-    }
+    // Read as the block's own parse reads it: the drainage block left to
+    // right, as the device sends its rows.
+    const auto add = [&](const SettingsFieldSpec& kind, const std::string& value) {
+        Add(group, std::string(kind.name), value);
+    };
+    if (group.id == Id::Drainage)
+        TakeBlockTags(body, SettingsGroupFields(group.id), add);
+    else
+        ReadBlockTags(body, SettingsGroupFields(group.id), add);
     // An answer that carries none of the block's tags nor the block itself
     // is not this block.
     if (group.fields.empty() && FindTag(body, block) == 0)

@@ -113,6 +113,39 @@ template <typename Texts> struct BlockReply {
     bool anyField = false;
 };
 
+// A reply read by a block table whose tags stand once each, anywhere in the
+// frame: apply(tag, value) for every tag found (its first occurrence), in
+// table order. True when any was found.
+template <typename Tags, typename Apply> bool ReadBlockTags(std::string_view frame, const Tags& tags, Apply apply)
+{
+    bool any = false;
+    for (const auto& tag : tags)
+        if (const auto value = TagValue(frame, tag.name)) {
+            any = true;
+            apply(tag, *value);
+        }
+    return any;
+}
+
+// A reply read from left to right by a block table whose tags follow in its
+// order (the drainage block): each tag, up to its maxCount times, taken with
+// TakeTagValue, so a field is found only behind every field found before it:
+// apply(tag, value) for each. True when any was found.
+template <typename Tags, typename Apply> bool TakeBlockTags(std::string_view frame, const Tags& tags, Apply apply)
+{
+    std::string rest(frame);
+    bool any = false;
+    for (const auto& tag : tags)
+        for (int k = 0; k < tag.maxCount; ++k) {
+            const auto value = TakeTagValue(rest, tag.name);
+            if (!value)
+                break;
+            any = true;
+            apply(tag, *value);
+        }
+    return any;
+}
+
 // Element n (1-based) of a ";"-separated list. "0" for a list without any
 // ";"; an n beyond the last element gives the last one (after a trailing
 // ";" that is the empty element: "5;" gives "5" for n = 1, "" for n = 2).

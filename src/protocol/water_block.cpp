@@ -28,22 +28,18 @@ BlockReply<WaterTexts> ParseWaterReply(std::string_view frame)
 {
     BlockReply<WaterTexts> reply;
     WaterTexts& t = reply.texts;
-    for (const auto& tag : kWaterTags) {
-        const auto v = TagValue(frame, tag.name);
-        if (!v)
-            continue;
-        reply.anyField = true;
+    reply.anyField = ReadBlockTags(frame, kWaterTags, [&](const WaterTag& tag, const std::string& v) {
         if (tag.text) {
-            t.*tag.text = *v;
+            t.*tag.text = v;
         } else if (tag.rule.form == FieldForm::SmsComma) {
-            if (v->size() == 3) {
-                t.sms1 = SubStr(*v, 1, 1);
-                t.sms2 = SubStr(*v, 3, 1);
+            if (v.size() == 3) {
+                t.sms1 = SubStr(v, 1, 1);
+                t.sms2 = SubStr(v, 3, 1);
             }
         } else {
-            SplitLevels(*v, t.levels);
+            SplitLevels(v, t.levels);
         }
-    }
+    });
     return reply;
 }
 

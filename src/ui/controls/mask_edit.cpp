@@ -118,6 +118,11 @@ bool EditMaskFormat::IsPlace(int pos) const
     return pos >= 0 && pos < positions_.size() && positions_.at(pos).kind != PlaceKind::Literal;
 }
 
+bool HasDecimalComma(const QString& mask)
+{
+    return mask.section(QLatin1Char(';'), 0, 0).contains(QLatin1Char(','));
+}
+
 int EditMaskFormat::PlaceCount() const
 {
     int n = 0;
@@ -426,23 +431,15 @@ void TsMaskEdit::ClearRange(int from, int to)
 
 void TsMaskEdit::Backspace()
 {
-    if (isReadOnly())
-        return;
-    if (hasSelectedText()) {
-        const int start = selectionStart();
-        ClearRange(start, start + selectedText().size());
-        Render(start);
-    } else {
-        const int place = format_.PreviousPlace(cursorPosition());
-        if (place < 0)
-            return;
-        filling_[place] = QChar();
-        Render(place);
-    }
-    NotifyIfChanged();
+    ErasePlace(false);
 }
 
 void TsMaskEdit::DeleteForward()
+{
+    ErasePlace(true);
+}
+
+void TsMaskEdit::ErasePlace(bool forward)
 {
     if (isReadOnly())
         return;
@@ -452,11 +449,11 @@ void TsMaskEdit::DeleteForward()
         Render(start);
     } else {
         const int cursor = cursorPosition();
-        const int place = format_.NextPlace(cursor);
+        const int place = forward ? format_.NextPlace(cursor) : format_.PreviousPlace(cursor);
         if (place < 0)
             return;
         filling_[place] = QChar();
-        Render(cursor);
+        Render(forward ? cursor : place);
     }
     NotifyIfChanged();
 }

@@ -105,6 +105,10 @@ private:
     bool reverse_ = false;
 };
 
+// Whether a mask (its first section) shows a decimal comma: the level
+// edits' masks such as "99,9;0;*".
+bool HasDecimalComma(const QString& mask);
+
 class TsMaskEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -154,6 +158,9 @@ private:
     void ClearRange(int from, int to);  // display positions [from, to)
     void Backspace();
     void DeleteForward();
+    // Empties the selection, or else the place before the cursor (moving onto
+    // it) or the one at or after it (the cursor stays).
+    void ErasePlace(bool forward);
     void CutSelection();
     void PasteFrom(const QString& text);
     void OnBaseTextChanged(const QString& text);

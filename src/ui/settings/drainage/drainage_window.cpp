@@ -70,8 +70,8 @@ bool FitsLevelEdit(const std::string& digits, int places)
 // not 1,2), so it is not written.
 bool PartlyFilledDecimal(const TsMaskEdit* edit)
 {
-    const bool comma = edit->EditMask().section(QLatin1Char(';'), 0, 0).contains(QLatin1Char(','));
-    return comma && edit->FilledPlaceCount() > 0 && edit->FilledPlaceCount() < edit->PlaceCount();
+    return HasDecimalComma(edit->EditMask()) && edit->FilledPlaceCount() > 0 &&
+           edit->FilledPlaceCount() < edit->PlaceCount();
 }
 
 QString LevelName(int column, bool emergency)
