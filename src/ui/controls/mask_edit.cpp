@@ -345,16 +345,6 @@ bool TsMaskEdit::IsMaskComplete() const
     return format_.IsEmpty() || format_.IsComplete(filling_);
 }
 
-int TsMaskEdit::FilledPlaceCount() const
-{
-    return format_.FilledPlaceCount(filling_);
-}
-
-int TsMaskEdit::PlaceCount() const
-{
-    return format_.PlaceCount();
-}
-
 void TsMaskEdit::Render(int cursor)
 {
     rendering_ = true;

@@ -130,8 +130,8 @@ public:
     // Every required place is filled (always true without a mask).
     bool IsMaskComplete() const;
     // Number of places filled / of places in the mask.
-    int FilledPlaceCount() const;
-    int PlaceCount() const;
+    int FilledPlaceCount() const { return format_.FilledPlaceCount(filling_); }
+    int PlaceCount() const { return format_.PlaceCount(); }
 
     // The base class's names, kept to the mask rules.
     void setText(const QString& value) { SetText(value); }
