@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "link/rzk_link.h"
+#include "protocol/program_title.h"
 #include "serial/bcport.h"
 #include "ui/backup/backup_window.h"
 #include "ui/controls/alerts.h"
@@ -67,7 +68,7 @@ bool InstallQtTranslation(const QString& extraFolder)
 int RunProgram(int argc, char** argv)
 {
     TApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ПрогРЗК 1.14"));
+    QApplication::setApplicationName(QString::fromUtf8(kProgramTitle));
     // Every text the user sees is Russian, the toolkit's own included.
     if (!InstallQtTranslation(QStringLiteral("/usr/share/qt6/translations")))
         std::fprintf(stderr, "progrzk: не найден русский перевод Qt (qtbase_ru.qm); "

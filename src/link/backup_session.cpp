@@ -8,18 +8,13 @@
 #include "protocol/bytes.h"
 #include "protocol/clock.h"
 #include "protocol/field_rules.h"
+#include "protocol/frame.h"
+#include "protocol/program_title.h"
 #include "protocol/sensor_unit.h"
 
 namespace rzk {
 
 namespace {
-
-// The frame without its two checksum characters: the device's answer as the
-// file keeps it.
-std::string Body(const std::string& frame)
-{
-    return frame.substr(0, frame.size() >= 2 ? frame.size() - 2 : 0);
-}
 
 std::string TimeText(const LocalTime& t)
 {
@@ -126,7 +121,7 @@ bool TBackupSession::StartRead()
     groups_.assign(AllSettingsGroups().begin(), AllSettingsGroups().end());
     Begin(static_cast<int>(groups_.size()));
     snapshot_ = SettingsSnapshot();
-    snapshot_.program = "ПрогРЗК 1.14";
+    snapshot_.program = kProgramTitle;
     snapshot_.saved = TimeText(Clock::Now());
     phase_ = Phase::Version;
     commands_ = {std::string(kVersionRequest)};
@@ -261,10 +256,10 @@ void TBackupSession::OnReadAnswer(const std::optional<std::string>& frame)
             Send(commands_[commandIndex_]);
         return;
     case AnswerKind::Refused:
-        EndReadGroup(GroupState::Refused, Body(*frame));
+        EndReadGroup(GroupState::Refused, std::string(Body(*frame)));
         return;
     case AnswerKind::Absent:
-        EndReadGroup(GroupState::Absent, Body(*frame));
+        EndReadGroup(GroupState::Absent, std::string(Body(*frame)));
         return;
     case AnswerKind::Unexpected:
         if (tries_++ < kRetries)

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "protocol/bytes.h"
+#include "protocol/frame.h"
+#include "protocol/sensor_unit.h"
 #include "protocol/settings_backup.h"
 
 namespace rzk {
@@ -11,18 +13,12 @@ namespace {
 
 constexpr std::string_view kSensorPrefix = "!#MRN000";
 
-// The frame without its two checksum characters.
-std::string_view Body(std::string_view frame)
-{
-    return frame.substr(0, frame.size() >= 2 ? frame.size() - 2 : 0);
-}
-
 // The text given to SendCommand: the wire text without the checksum and LF.
 std::string_view SentText(std::string_view wire)
 {
     if (!wire.empty() && wire.back() == '\n') {
         wire.remove_suffix(1);
-        wire = wire.substr(0, wire.size() >= 2 ? wire.size() - 2 : 0);
+        wire = Body(wire);
     }
     return wire;
 }
@@ -72,22 +68,6 @@ char WriteCode(std::string_view command)
 bool IsSensorCommand(std::string_view command)
 {
     return command.substr(0, kSensorPrefix.size()) == kSensorPrefix;
-}
-
-const char* SensorFailure(char letter)
-{
-    switch (letter) {
-    case 'B':
-        return "опрос устройства заблокирован";
-    case 'N':
-        return "устройство отсутствует";
-    case 'S':
-        return "ошибка связи";
-    case 'Z':
-        return "несуществующая или запрещённая команда";
-    default:
-        return nullptr;
-    }
 }
 
 // Days since 1970-01-01 of a civil date.
@@ -262,10 +242,7 @@ void SessionRecorder::AcceptDevice()
 
 void SessionRecorder::OnVersionReply(const std::string& frame)
 {
-    std::string text(Body(frame));
-    if (!text.empty() && text.back() == '\0')
-        text.pop_back();
-    const std::string version = Tail(text, 6);
+    const std::string version = VersionText(frame);
     if (record_.version.empty())
         record_.version = version;
     if (!deviceVersion_.empty() && version != deviceVersion_ && otherDevice_ == OtherDeviceReason::None)
@@ -411,8 +388,8 @@ void SessionRecorder::DecidePendingWrite(const std::string& frame)
         if (CharAt(frame, 2) != '~')
             return;
         if (frame.size() < 6) {
-            if (const char* failure = SensorFailure(CharAt(frame, 3)))
-                decide(WriteOutcome::Refused, failure);
+            if (const auto failure = SensorFailure(CharAt(frame, 3)))
+                decide(WriteOutcome::Refused, std::string(*failure));
             return;
         }
         if (Contains(body, std::string(1, want)))

@@ -1,5 +1,7 @@
 #include "protocol/allowed_commands.h"
 
+#include "protocol/frame.h"
+
 namespace rzk {
 
 std::string AllowedCommandsRequest(int number)
@@ -11,7 +13,7 @@ std::optional<std::string> AllowedCommandsLine(std::string_view frame)
 {
     if (frame.size() < 5)
         return std::nullopt;
-    return std::string(frame.substr(0, frame.size() - 2));
+    return std::string(Body(frame));
 }
 
 std::string AllowedCommandsWrite(std::string line)

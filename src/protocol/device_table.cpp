@@ -4,6 +4,7 @@
 
 #include "protocol/bytes.h"
 #include "protocol/convert.h"
+#include "protocol/frame.h"
 
 namespace rzk {
 
@@ -19,7 +20,7 @@ int BusSpeedIndex(char speed)
 
 std::vector<DeviceRecord> ParseDeviceTableReply(std::string_view frame)
 {
-    const std::string_view body = frame.substr(0, frame.size() >= 2 ? frame.size() - 2 : 0);
+    const std::string_view body = Body(frame);
     const int count = StrToInt(SubStr(body, 6, 2));
     const long long present = body.size() >= 7 ? static_cast<long long>((body.size() - 7) / kDeviceRecordSize) : 0;
     const long long taken = std::min<long long>({count, present, kMaxDevices});

@@ -7,16 +7,11 @@
 #include "protocol/clock.h"
 #include "protocol/convert.h"
 #include "protocol/frame.h"
+#include "protocol/sensor_unit.h"
 
 namespace rzk {
 
 namespace {
-
-// The frame without its two checksum characters.
-std::string_view Body(std::string_view frame)
-{
-    return frame.substr(0, frame.size() >= 2 ? frame.size() - 2 : 0);
-}
 
 // A one-digit field: the single character at pos, converted.
 int DigitAt(std::string_view body, long long pos)
@@ -42,11 +37,8 @@ bool Refused(const std::string& frame)
 
 void HandleVersion(const std::string& frame, ReplyContext& ctx)
 {
-    std::string text(Body(frame));
-    if (!text.empty() && text.back() == '\0')
-        text.pop_back();
     ctx.AddLog("Версия", LogKind::Info);
-    ctx.AddDeviceLog(Tail(text, 6), LogKind::Info);
+    ctx.AddDeviceLog(VersionText(frame), LogKind::Info);
     ctx.SendNextInitialRequest();
 }
 
@@ -213,24 +205,7 @@ void HandleSensorReply(const std::string& frame, ReplyContext& ctx)
     if (frame.size() < 6) {
         // The letter is read from the body: a frame of "$~" and its checksum
         // has no letter.
-        const char* message = nullptr;
-        switch (CharAt(body, 3)) {
-        case 'B':
-            message = "Опрос устройства заблокирован";
-            break;
-        case 'N':
-            message = "Устройство отсутствует";
-            break;
-        case 'S':
-            message = "Ошибка связи";
-            break;
-        case 'Z':
-            message = "Несуществующая или запрещённая команда";
-            break;
-        default:
-            break;
-        }
-        if (message) {
+        if (const std::string message = SensorFailureMessage(CharAt(body, 3)); !message.empty()) {
             ctx.AddLog(message, LogKind::Error);
             return;
         }

@@ -9,51 +9,31 @@ BlockReply<DrainageTexts> ParseDrainageReply(std::string_view frame)
 {
     BlockReply<DrainageTexts> reply;
     DrainageTexts& t = reply.texts;
-    std::string rest(frame);
-    const auto take = [&](std::string_view field, std::string& text) {
-        const auto v = TakeTagValue(rest, field);
-        if (v) {
-            text = *v;
-            reply.anyField = true;
-        }
-        return v.has_value();
-    };
-    take("enable", t.enable);
-    for (auto& row : t.levels)
-        if (!take("level", row))
-            break;
-    take("lowEmerg", t.lowEmerg);
-    take("hiEmerg", t.hiEmerg);
-    take("water_hammer", t.waterHammer);
-    take("sms", t.sms);
-    take("auto", t.autoUnits);
-    take("channel", t.channel);
-    take("rot", t.rot);
+    std::size_t row = 0;
+    reply.anyField = TakeBlockTags(frame, kDrainageTags, [&](const DrainageTag& tag, const std::string& v) {
+        (tag.text ? t.*tag.text : t.levels[row++]) = v;
+    });
     return reply;
 }
 
 std::vector<SettingsField> DrainageFields(const DrainageTexts& texts)
 {
-    std::vector<SettingsField> fields{{"enable", texts.enable}};
-    for (const auto& row : texts.levels)
-        if (!row.empty())
-            fields.push_back({"level", row});
-    fields.insert(fields.end(), {{"lowEmerg", texts.lowEmerg},
-                                 {"hiEmerg", texts.hiEmerg},
-                                 {"water_hammer", texts.waterHammer},
-                                 {"sms", texts.sms},
-                                 {"auto", texts.autoUnits},
-                                 {"channel", texts.channel},
-                                 {"rot", texts.rot}});
+    std::vector<SettingsField> fields;
+    for (const auto& tag : kDrainageTags) {
+        if (tag.text) {
+            fields.push_back({std::string(tag.name), texts.*tag.text});
+            continue;
+        }
+        for (const auto& row : texts.levels)
+            if (!row.empty())
+                fields.push_back({std::string(tag.name), row});
+    }
     return fields;
 }
 
 std::string DrainageWriteCommand(const DrainageTexts& texts)
 {
-    BlockWriter writer("brn");
-    for (const auto& field : DrainageFields(texts))
-        writer.Add(field.name, field.value);
-    return writer.Finish();
+    return BlockWriteCommand(kDrainageBlock, DrainageFields(texts));
 }
 
 std::optional<std::pair<int, int>> SmsRecipients(const DrainageTexts& texts)

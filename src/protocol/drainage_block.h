@@ -33,6 +33,7 @@
 #include <string_view>
 #include <utility>
 
+#include "protocol/field_rules.h"
 #include "protocol/settings_file.h"
 #include "protocol/tagged_block.h"
 
@@ -55,6 +56,30 @@ struct DrainageTexts {
 
     bool operator==(const DrainageTexts&) const = default;
 };
+
+// One field of the block: its tag, the text that holds its value (none for
+// the level rows, kept in `levels`), the rule its value must meet to be
+// written, and how many times it may stand in a row.
+struct DrainageTag {
+    std::string_view name;
+    std::string DrainageTexts::*text;
+    FieldRule rule;
+    int maxCount = 1;
+};
+
+// The block's fields in write order: what the reply is read by, the write is
+// built by, and the settings file and the field rules list for the block.
+inline constexpr std::array<DrainageTag, 9> kDrainageTags{{
+    {"enable", &DrainageTexts::enable, kFlagRule},
+    {"level", nullptr, {2 * kFieldLevelBytes + 1, FieldForm::LevelRow}, static_cast<int>(kDrainageRows)},
+    {"lowEmerg", &DrainageTexts::lowEmerg, {kFieldLevelBytes, FieldForm::LevelOrEmpty}},
+    {"hiEmerg", &DrainageTexts::hiEmerg, {kFieldLevelBytes, FieldForm::LevelOrEmpty}},
+    {"water_hammer", &DrainageTexts::waterHammer, {kFieldNumberBytes, FieldForm::WholeOrEmpty}},
+    {"sms", &DrainageTexts::sms, {3, FieldForm::SmsSemicolon}},
+    {"auto", &DrainageTexts::autoUnits, {32, FieldForm::Flags, 0}},
+    {"channel", &DrainageTexts::channel, {1, FieldForm::Choice, 0, "1|2|"}},
+    {"rot", &DrainageTexts::rot, kFlagRule},
+}};
 
 // The texts of a reply frame (the whole frame text, "$" to the checksum),
 // read from left to right as the device sends them: each tag found consumes

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "protocol/convert.h"
+#include "protocol/drainage_block.h"
+#include "protocol/ftp_block.h"
+#include "protocol/options_block.h"
+#include "protocol/water_block.h"
 
 namespace rzk {
 
@@ -13,50 +17,17 @@ namespace {
 
 using Id = SettingsGroupId;
 
-// What a field's value must look like beyond its characters.
-enum class Form {
-    Text,            // free text, may be empty
-    RequiredText,    // free text, not empty
-    Choice,          // one of the words in `choices`
-    Flags,           // "0"/"1" characters, between minBytes and maxBytes of them
-    Digits,          // decimal digits, between minBytes and maxBytes of them
-    WholeNumber,     // what the window's whole-number conversion takes, as typed
-    WholeOrEmpty,    // empty, or a whole number as typed
-    LevelOrEmpty,    // empty, or a level edit's number with one "0" appended (LevelToWire)
-    LevelRow,        // two levels joined by ";" (a drainage row)
-    Levels,          // six levels joined by ";" (well control)
-    PlainLevels,     // six digit texts joined by ";" (six-well control)
-    SmsComma,        // two recipients "0"-"5" joined by ","
-    SmsSemicolon,    // joined by ";"
-    OptionsPhone,    // "0", or ten digits beginning with 9
-    PhoneLine,       // "8" + ten digits (+ two rights "0"/"1"), or all zeros; length maxBytes
-    DeviceRecord,    // five digits: type, bus number, speed
-    AnalogLayout,    // type 0-2, unit 00-20, four sensor values with their point in one place
-    DiscreteLayout,  // five "0"/"1" then "000"
-    Coefficient,     // "0d.ddd"
-};
+using Form = FieldForm;
+using Rule = FieldRule;
 
-struct Rule {
-    constexpr Rule(std::size_t max, Form kind, std::size_t min = 0, std::string_view words = {})
-        : maxBytes(max), form(kind), minBytes(min), choices(words)
-    {
-    }
-
-    std::size_t maxBytes;
-    Form form;
-    std::size_t minBytes;
-    std::string_view choices;  // Choice: the words, each followed by "|" ("|" alone: the empty word)
-};
-
-// Free texts: the FTP block's names and the command lists; longer ones are
-// refused by the windows and in files alike.
-constexpr std::size_t kTextBytes = 255;
-// A whole number as typed: a sign and ten digits.
-constexpr std::size_t kNumberBytes = 11;
-// A level edit holds four digits at most: "9999" goes as "99990".
-constexpr std::size_t kLevelBytes = 5;
-// A six-well level or emergency edit: digits, at most ten.
-constexpr std::size_t kPlainBytes = 10;
+// The rule of a tagged block's field, from the block's table.
+template <typename Tags> std::optional<Rule> RuleIn(const Tags& tags, std::string_view field)
+{
+    for (const auto& tag : tags)
+        if (tag.name == field)
+            return tag.rule;
+    return std::nullopt;
+}
 
 int NumberOf(std::string_view field)
 {
@@ -69,7 +40,6 @@ int NumberOf(std::string_view field)
 
 std::optional<Rule> RuleOf(Id id, std::string_view field)
 {
-    const auto flag = Rule{1, Form::Flags, 1};
     switch (id) {
     case Id::Mode:
         if (field == "mode")
@@ -88,76 +58,21 @@ std::optional<Rule> RuleOf(Id id, std::string_view field)
         break;
     }
     case Id::Ftp:
-        if (field == "enable")
-            return flag;
-        if (field == "period" || field == "port")
-            return Rule{kNumberBytes, Form::WholeNumber};
-        if (field == "name")
-            return Rule{10, Form::RequiredText};
-        if (field == "folder")
-            return Rule{kTextBytes, Form::Text};
-        if (field == "host" || field == "profile" || field == "user" || field == "pass")
-            return Rule{kTextBytes, Form::RequiredText};
-        break;
+        return RuleIn(kFtpTags, field);
     case Id::TransferModes:
         if (field == "modes")
             return Rule{4, Form::Flags, 4};
         break;
     case Id::Water:
-        if (field == "type")
-            return Rule{3, Form::Choice, 0, "bsn|skv|"};
-        if (field == "mode")
-            return Rule{6, Form::Choice, 0, "|local|single|double|mixed|"};
-        if (field == "strag")
-            return Rule{1, Form::Choice, 0, "2|3|"};
-        if (field == "sms")
-            return Rule{3, Form::SmsComma};
-        if (field == "levels")
-            return Rule{6 * kLevelBytes + 5, Form::Levels};
-        if (field == "rot")
-            return flag;
-        break;
+        return RuleIn(kWaterTags, field);
     case Id::Drainage:
-        if (field == "enable" || field == "rot")
-            return flag;
-        if (field == "level")
-            return Rule{2 * kLevelBytes + 1, Form::LevelRow};
-        if (field == "lowEmerg" || field == "hiEmerg")
-            return Rule{kLevelBytes, Form::LevelOrEmpty};
-        if (field == "water_hammer")
-            return Rule{kNumberBytes, Form::WholeOrEmpty};
-        if (field == "sms")
-            return Rule{3, Form::SmsSemicolon};
-        if (field == "auto")
-            return Rule{32, Form::Flags, 0};
-        if (field == "channel")
-            return Rule{1, Form::Choice, 0, "1|2|"};
-        break;
+        return RuleIn(kDrainageTags, field);
     case Id::Options:
-        if (field == "mode")
-            return Rule{2, Form::Choice, 0, "-1|0|1|"};
-        if (field == "auto")
-            return Rule{6, Form::Flags, 6};
-        if (field == "rzkNumber1" || field == "rzkNumber2" || field == "towerNumber" || field == "SmsNumber" ||
-            field == "CsdNumber")
-            return Rule{10, Form::OptionsPhone};
-        if (field == "pressureType1" || field == "pressureType2")
-            return Rule{3, Form::Digits, 3};
-        if (field == "analogChannel")
-            return Rule{1, Form::Choice, 0, "0|1|2|"};
-        if (field == "lowLevels" || field == "hiLevels")
-            return Rule{6 * kPlainBytes + 5, Form::PlainLevels};
-        if (field == "lowEmerg" || field == "hiEmerg")
-            return Rule{kPlainBytes, Form::Digits, 1};
-        if (field == "rotationEnable" || field == "smsEnable")
-            return flag;
-        if (field == "discreteActive")
-            return Rule{7, Form::Flags, 7};
-        break;
+        return RuleIn(kOptionsTags, field);
     case Id::AllowedCommands: {
         const int n = NumberOf(field);
         if (n >= 1 && n <= 5)
-            return Rule{kTextBytes, Form::Text};
+            return Rule{kFieldTextBytes, Form::Text};
         break;
     }
     case Id::SensorChannels: {
@@ -199,7 +114,7 @@ bool IsLevel(std::string_view text)
 {
     if (text == "00")
         return true;
-    return text.size() >= 2 && text.size() <= kLevelBytes && AllDigits(text) && text.front() != '0' &&
+    return text.size() >= 2 && text.size() <= kFieldLevelBytes && AllDigits(text) && text.front() != '0' &&
            text.back() == '0';
 }
 
@@ -296,7 +211,7 @@ bool FitsForm(const Rule& rule, std::string_view v)
     case Form::Levels:
         return AllParts(v, ';', 6, IsLevel);
     case Form::PlainLevels:
-        return AllParts(v, ';', 6, [](std::string_view p) { return AllDigits(p) && p.size() <= kPlainBytes; });
+        return AllParts(v, ';', 6, [](std::string_view p) { return AllDigits(p) && p.size() <= kFieldPlainBytes; });
     case Form::SmsComma:
         return IsSmsPair(v, ',');
     case Form::SmsSemicolon:

@@ -24,6 +24,57 @@
 
 namespace rzk {
 
+// What a field's value must look like beyond its characters.
+enum class FieldForm {
+    Text,            // free text, may be empty
+    RequiredText,    // free text, not empty
+    Choice,          // one of the words in `choices`
+    Flags,           // "0"/"1" characters, between minBytes and maxBytes of them
+    Digits,          // decimal digits, between minBytes and maxBytes of them
+    WholeNumber,     // what the window's whole-number conversion takes, as typed
+    WholeOrEmpty,    // empty, or a whole number as typed
+    LevelOrEmpty,    // empty, or a level edit's number with one "0" appended (LevelToWire)
+    LevelRow,        // two levels joined by ";" (a drainage row)
+    Levels,          // six levels joined by ";" (well control)
+    PlainLevels,     // six digit texts joined by ";" (six-well control)
+    SmsComma,        // two recipients "0"-"5" joined by ","
+    SmsSemicolon,    // joined by ";"
+    OptionsPhone,    // "0", or ten digits beginning with 9
+    PhoneLine,       // "8" + ten digits (+ two rights "0"/"1"), or all zeros; length maxBytes
+    DeviceRecord,    // five digits: type, bus number, speed
+    AnalogLayout,    // type 0-2, unit 00-20, four sensor values with their point in one place
+    DiscreteLayout,  // five "0"/"1" then "000"
+    Coefficient,     // "0d.ddd"
+};
+
+// The rule of one field: its longest value in bytes, its form, the fewest
+// bytes of a Flags or Digits value, and the words of a Choice (each followed
+// by "|"; "|" alone is the empty word). The tagged blocks keep their fields'
+// rules in their tables (kFtpTags, kWaterTags, kDrainageTags, kOptionsTags).
+struct FieldRule {
+    constexpr FieldRule(std::size_t max, FieldForm kind, std::size_t min = 0, std::string_view words = {})
+        : maxBytes(max), form(kind), minBytes(min), choices(words)
+    {
+    }
+
+    std::size_t maxBytes;
+    FieldForm form;
+    std::size_t minBytes;
+    std::string_view choices;
+};
+
+// Free texts: the FTP block's names and the command lists; longer ones are
+// refused by the windows and in files alike.
+inline constexpr std::size_t kFieldTextBytes = 255;
+// A whole number as typed: a sign and ten digits.
+inline constexpr std::size_t kFieldNumberBytes = 11;
+// A level edit holds four digits at most: "9999" goes as "99990".
+inline constexpr std::size_t kFieldLevelBytes = 5;
+// A six-well level or emergency edit: digits, at most ten.
+inline constexpr std::size_t kFieldPlainBytes = 10;
+// A "0"/"1" switch.
+inline constexpr FieldRule kFlagRule{1, FieldForm::Flags, 1};
+
 // The longest value field `field` of group `id` may hold, in bytes (wire
 // bytes, Windows-1251); 0 for a name the group does not have. A settings file
 // holding a longer value is refused on opening.

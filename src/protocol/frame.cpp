@@ -1,5 +1,7 @@
 #include "protocol/frame.h"
 
+#include "protocol/bytes.h"
+
 namespace rzk {
 
 std::uint8_t Checksum(std::string_view text)
@@ -54,8 +56,20 @@ bool VerifyFrame(std::string_view collected)
 {
     if (collected.size() < 2)
         return false;
-    const auto body = collected.substr(0, collected.size() - 2);
-    return collected.substr(collected.size() - 2) == HexByte(Checksum(body));
+    return collected.substr(collected.size() - 2) == HexByte(Checksum(Body(collected)));
+}
+
+std::string_view Body(std::string_view frame)
+{
+    return frame.substr(0, frame.size() >= 2 ? frame.size() - 2 : 0);
+}
+
+std::string VersionText(std::string_view frame)
+{
+    std::string_view body = Body(frame);
+    if (!body.empty() && body.back() == '\0')
+        body.remove_suffix(1);
+    return Tail(body, 6);
 }
 
 }  // namespace rzk

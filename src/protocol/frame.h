@@ -29,4 +29,16 @@ std::string CollectFrame(std::string_view buffer);
 // hex checksum of everything before them.
 bool VerifyFrame(std::string_view collected);
 
+// A frame without its two checksum characters (empty for a shorter one):
+// what the answer says, read by position from its "$".
+std::string_view Body(std::string_view frame);
+
+// "!RZSV": the request of the device's version text.
+inline constexpr std::string_view kVersionRequest = "!RZSV";
+
+// The version text of a "V" answer: its body from position 6 on, without the
+// NUL the device ends it with ("$RZSVРЗК65 v3.05\0" + checksum gives "РЗК65
+// v3.05"). The caller has checked the code letter.
+std::string VersionText(std::string_view frame);
+
 }  // namespace rzk

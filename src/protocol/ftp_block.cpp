@@ -1,6 +1,7 @@
 #include "protocol/ftp_block.h"
 
 #include "protocol/bytes.h"
+#include "protocol/frame.h"
 #include "protocol/tagged_block.h"
 
 namespace rzk {
@@ -8,34 +9,19 @@ namespace rzk {
 FtpTexts ParseFtpReply(std::string_view frame)
 {
     FtpTexts t;
-    t.enable = TagValue(frame, "enable");
-    t.period = TagValue(frame, "period");
-    t.name = TagValue(frame, "name");
-    t.host = TagValue(frame, "host");
-    t.port = TagValue(frame, "port");
-    t.profile = TagValue(frame, "profile");
-    t.user = TagValue(frame, "user");
-    t.pass = TagValue(frame, "pass");
-    t.folder = TagValue(frame, "folder");
+    for (const auto& tag : kFtpTags)
+        t.*tag.text = TagValue(frame, tag.name);
     return t;
 }
 
 std::string FtpWriteCommand(const FtpTexts& texts)
 {
-    const auto v = [](const std::optional<std::string>& value) -> std::string_view {
-        return value ? std::string_view(*value) : std::string_view();
-    };
-    return BlockWriter("ftp")
-        .Add("enable", v(texts.enable))
-        .Add("period", v(texts.period))
-        .Add("name", v(texts.name))
-        .Add("folder", v(texts.folder))
-        .Add("host", v(texts.host))
-        .Add("port", v(texts.port))
-        .Add("profile", v(texts.profile))
-        .Add("user", v(texts.user))
-        .Add("pass", v(texts.pass))
-        .Finish();
+    BlockWriter writer(kFtpBlock);
+    for (const auto& tag : kFtpTags) {
+        const auto& value = texts.*tag.text;
+        writer.Add(tag.name, value ? std::string_view(*value) : std::string_view());
+    }
+    return writer.Finish();
 }
 
 std::string TransferModesCommand(const std::array<int, 4>& modes)
@@ -48,7 +34,7 @@ std::string TransferModesCommand(const std::array<int, 4>& modes)
 
 std::vector<int> TransferModeDigits(std::string_view frame)
 {
-    const std::string_view body = frame.substr(0, frame.size() >= 2 ? frame.size() - 2 : 0);
+    const std::string_view body = Body(frame);
     std::vector<int> digits;
     for (long long pos = 6; pos <= 9; ++pos) {
         const char c = CharAt(body, pos);

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/field_rules.h"
+
 namespace rzk {
 
 // The block's texts. In a parsed reply an absent tag is nothing, which is
@@ -42,6 +44,31 @@ struct FtpTexts {
     bool operator==(const FtpTexts&) const = default;
 };
 
+// The longest device name of at most 10 bytes the block takes.
+inline constexpr std::size_t kFtpNameBytes = 10;
+
+// One field of the block: its tag, the text that holds its value, and the
+// rule its value must meet to be written.
+struct FtpTag {
+    std::string_view name;
+    std::optional<std::string> FtpTexts::*text;
+    FieldRule rule;
+};
+
+// The block's fields in write order: what the reply is read by, the write is
+// built by, and the settings file and the field rules list for the block.
+inline constexpr std::array<FtpTag, 9> kFtpTags{{
+    {"enable", &FtpTexts::enable, kFlagRule},
+    {"period", &FtpTexts::period, {kFieldNumberBytes, FieldForm::WholeNumber}},
+    {"name", &FtpTexts::name, {kFtpNameBytes, FieldForm::RequiredText}},
+    {"folder", &FtpTexts::folder, {kFieldTextBytes, FieldForm::Text}},
+    {"host", &FtpTexts::host, {kFieldTextBytes, FieldForm::RequiredText}},
+    {"port", &FtpTexts::port, {kFieldNumberBytes, FieldForm::WholeNumber}},
+    {"profile", &FtpTexts::profile, {kFieldTextBytes, FieldForm::RequiredText}},
+    {"user", &FtpTexts::user, {kFieldTextBytes, FieldForm::RequiredText}},
+    {"pass", &FtpTexts::pass, {kFieldTextBytes, FieldForm::RequiredText}},
+}};
+
 // The texts of a reply frame (the whole frame text, "$" to the checksum):
 // each tag's first occurrence anywhere in the frame, its value up to the
 // next CR or the end of the frame.
@@ -50,9 +77,6 @@ FtpTexts ParseFtpReply(std::string_view frame);
 // The write command "!RZCF<ftp><enable>…\r…<pass>…\r</ftp>" without
 // checksum, every value exactly as given (an absent one written empty).
 std::string FtpWriteCommand(const FtpTexts& texts);
-
-// The longest device name of at most 10 bytes the block takes.
-inline constexpr std::size_t kFtpNameBytes = 10;
 
 // "!RZCr": read the transfer modes.
 inline constexpr std::string_view kTransferModesRead = "!RZCr";

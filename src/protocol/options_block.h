@@ -41,6 +41,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/field_rules.h"
 #include "protocol/settings_file.h"
 #include "protocol/tagged_block.h"
 
@@ -69,6 +70,38 @@ struct OptionsTexts {
 
     bool operator==(const OptionsTexts&) const = default;
 };
+
+// One field of the block: its tag, the text that holds its value as it
+// travels or, for the two level lists, the six entries it is split into, and
+// the rule its value must meet to be written.
+struct OptionsTag {
+    std::string_view name;
+    std::string OptionsTexts::*text;
+    std::array<std::string, 6> OptionsTexts::*wells;
+    FieldRule rule;
+};
+
+// The block's fields in write order: what the reply is read by, the write is
+// built by, and the settings file and the field rules list for the block.
+inline constexpr std::array<OptionsTag, 17> kOptionsTags{{
+    {"mode", &OptionsTexts::mode, nullptr, {2, FieldForm::Choice, 0, "-1|0|1|"}},
+    {"auto", &OptionsTexts::autoWells, nullptr, {6, FieldForm::Flags, 6}},
+    {"rzkNumber1", &OptionsTexts::rzkNumber1, nullptr, {10, FieldForm::OptionsPhone}},
+    {"rzkNumber2", &OptionsTexts::rzkNumber2, nullptr, {10, FieldForm::OptionsPhone}},
+    {"towerNumber", &OptionsTexts::towerNumber, nullptr, {10, FieldForm::OptionsPhone}},
+    {"SmsNumber", &OptionsTexts::smsNumber, nullptr, {10, FieldForm::OptionsPhone}},
+    {"CsdNumber", &OptionsTexts::csdNumber, nullptr, {10, FieldForm::OptionsPhone}},
+    {"pressureType1", &OptionsTexts::pressureType1, nullptr, {3, FieldForm::Digits, 3}},
+    {"pressureType2", &OptionsTexts::pressureType2, nullptr, {3, FieldForm::Digits, 3}},
+    {"analogChannel", &OptionsTexts::analogChannel, nullptr, {1, FieldForm::Choice, 0, "0|1|2|"}},
+    {"lowLevels", nullptr, &OptionsTexts::lowLevels, {6 * kFieldPlainBytes + 5, FieldForm::PlainLevels}},
+    {"hiLevels", nullptr, &OptionsTexts::hiLevels, {6 * kFieldPlainBytes + 5, FieldForm::PlainLevels}},
+    {"lowEmerg", &OptionsTexts::lowEmerg, nullptr, {kFieldPlainBytes, FieldForm::Digits, 1}},
+    {"hiEmerg", &OptionsTexts::hiEmerg, nullptr, {kFieldPlainBytes, FieldForm::Digits, 1}},
+    {"rotationEnable", &OptionsTexts::rotationEnable, nullptr, kFlagRule},
+    {"discreteActive", &OptionsTexts::discreteActive, nullptr, {7, FieldForm::Flags, 7}},
+    {"smsEnable", &OptionsTexts::smsEnable, nullptr, kFlagRule},
+}};
 
 // The texts of a reply frame (the whole frame text, "$" to the checksum).
 // Each tag's first occurrence anywhere in the frame counts, independently of

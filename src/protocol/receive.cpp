@@ -24,7 +24,7 @@ std::string InitialRequest(int counter)
     case 2:
         return "!RZSf";
     default:
-        return counter <= 0 ? "!RZSV" : "!RZSc";
+        return counter <= 0 ? std::string(kVersionRequest) : "!RZSc";
     }
 }
 

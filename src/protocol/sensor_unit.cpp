@@ -260,4 +260,39 @@ CalibrationResult CalculateCalibration(const CalibrationInput& input)
     return {CalibrationCheck::Ok, value, *digits};
 }
 
+std::optional<std::string_view> SensorFailure(char letter)
+{
+    switch (letter) {
+    case 'B':
+        return "опрос устройства заблокирован";
+    case 'N':
+        return "устройство отсутствует";
+    case 'S':
+        return "ошибка связи";
+    case 'Z':
+        return "несуществующая или запрещённая команда";
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string SensorFailureMessage(char letter)
+{
+    const auto phrase = SensorFailure(letter);
+    if (!phrase)
+        return {};
+    std::string text(*phrase);
+    // Every phrase begins with a small Cyrillic letter, two bytes in UTF-8:
+    // "а"-"п" are D0 B0-BF (capitals D0 90-9F), "р"-"я" are D1 80-8F
+    // (capitals D0 A0-AF).
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (byte(0) == 0xD0 && byte(1) >= 0xB0) {
+        text[1] = static_cast<char>(byte(1) - 0x20);
+    } else if (byte(0) == 0xD1 && byte(1) >= 0x80 && byte(1) <= 0x8F) {
+        text[0] = static_cast<char>(0xD0);
+        text[1] = static_cast<char>(byte(1) + 0x20);
+    }
+    return text;
+}
+
 }  // namespace rzk

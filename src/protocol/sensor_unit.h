@@ -112,6 +112,16 @@ SensorChannelReply ParseSensorChannelReply(std::string_view text);
 // all six.
 std::string ParseCalibrationReply(std::string_view text);
 
+// What a short answer "$~" + letter says went wrong (the letter at position
+// 4): "B" the unit's polling is blocked, "N" there is no unit on the bus, "S"
+// a link fault, "Z" a command the unit does not know or refuses. The phrase
+// as a record's reason gives it ("устройство отсутствует"); nothing for any
+// other letter.
+std::optional<std::string_view> SensorFailure(char letter);
+// The same as the log's message: its first letter a capital ("Устройство
+// отсутствует"); empty for any other letter.
+std::string SensorFailureMessage(char letter);
+
 // ---- Calculation -----------------------------------------------------------
 
 enum class CalibrationCheck {

@@ -19,32 +19,9 @@ namespace {
 
 using Id = SettingsGroupId;
 
-// The frame without its two checksum characters.
-std::string Body(const std::string& frame)
-{
-    return frame.substr(0, frame.size() >= 2 ? frame.size() - 2 : 0);
-}
-
 bool IsSensorFrame(const std::string& frame)
 {
     return CharAt(frame, 2) == '~';
-}
-
-// The block name of a tagged-block group.
-std::string_view BlockOf(Id id)
-{
-    switch (id) {
-    case Id::Ftp:
-        return "ftp";
-    case Id::Water:
-        return "water";
-    case Id::Drainage:
-        return "brn";
-    case Id::Options:
-        return "options";
-    default:
-        return {};
-    }
 }
 
 // Sensor-unit channels of the group, in request order.
@@ -59,18 +36,8 @@ std::vector<int> SensorChannelsOf(Id id)
 // unit, "$~Z"/"$~B"/"$~S" refused, anything else is no answer to this request.
 AnswerKind SensorStatus(const std::string& frame)
 {
-    if (frame.size() < 6) {
-        switch (CharAt(frame, 3)) {
-        case 'N':
-            return AnswerKind::Absent;
-        case 'Z':
-        case 'B':
-        case 'S':
-            return AnswerKind::Refused;
-        default:
-            break;
-        }
-    }
+    if (frame.size() < 6 && SensorFailure(CharAt(frame, 3)))
+        return CharAt(frame, 3) == 'N' ? AnswerKind::Absent : AnswerKind::Refused;
     return AnswerKind::Unexpected;
 }
 
@@ -94,26 +61,19 @@ void Add(SettingsGroup& group, std::string name, std::string value)
 
 AnswerKind TakeBlock(SettingsGroup& group, const std::string& frame)
 {
-    const std::string body = Body(frame);
+    const std::string_view body = Body(frame);
     if (IsSensorFrame(frame) || CharAt(body, 5) != 'f')
         return DeviceStatus(frame);
-    const std::string_view block = BlockOf(group.id);
-    if (group.id == Id::Drainage) {
-        // Left to right, as the device sends the rows: each tag found
-        // consumes the text up to the CR that ends its value.
-        std::string rest = body;
-        for (const auto& kind : SettingsGroupFields(group.id))
-            for (int k = 0; k < kind.maxCount; ++k) {
-                const auto value = TakeTagValue(rest, kind.name);
-                if (!value)
-                    break;
-                Add(group, std::string(kind.name), *value);
-            }
-    } else {
-        for (const auto& kind : SettingsGroupFields(group.id))
-            if (const auto value = TagValue(body, kind.name))
-                Add(group, std::string(kind.name), *value);
-    }
+    const std::string_view block = SettingsGroupSection(group.id);
+    // Read as the block's own parse reads it: the drainage block left to
+    // right, as the device sends its rows.
+    const auto add = [&](const SettingsFieldSpec& kind, const std::string& value) {
+        Add(group, std::string(kind.name), value);
+    };
+    if (group.id == Id::Drainage)
+        TakeBlockTags(body, SettingsGroupFields(group.id), add);
+    else
+        ReadBlockTags(body, SettingsGroupFields(group.id), add);
     // An answer that carries none of the block's tags nor the block itself
     // is not this block.
     if (group.fields.empty() && FindTag(body, block) == 0)
@@ -143,7 +103,7 @@ std::vector<std::string> GroupReadCommands(SettingsGroupId id)
     case Id::Water:
     case Id::Drainage:
     case Id::Options:
-        return {BlockReadRequest(BlockOf(id))};
+        return {BlockReadRequest(SettingsGroupSection(id))};
     case Id::AllowedCommands: {
         std::vector<std::string> out;
         for (int n = 1; n <= kPhoneCount; ++n)
@@ -166,7 +126,7 @@ namespace {
 // The answer folded in as it came (TakeReadAnswer adds the length bound).
 AnswerKind TakeAnswer(SettingsGroup& group, std::size_t index, const std::string& frame)
 {
-    const std::string body = Body(frame);
+    const std::string_view body = Body(frame);
     switch (group.id) {
     case Id::Mode:
         if (IsSensorFrame(frame) || CharAt(body, 5) != 'r' || body.size() < 6)
@@ -290,7 +250,7 @@ std::vector<std::string> GroupWriteCommands(const SettingsGroup& group, std::str
     case Id::Options: {
         // In the block's own order, as its window writes it: the device
         // reads the drainage rows only where they stand.
-        BlockWriter writer(BlockOf(group.id));
+        BlockWriter writer(SettingsGroupSection(group.id));
         for (const auto& kind : SettingsGroupFields(group.id))
             for (int k = 1; k <= kind.maxCount; ++k)
                 if (const std::string* value = group.Field(kind.name, k))
@@ -324,7 +284,7 @@ std::vector<std::string> GroupWriteCommands(const SettingsGroup& group, std::str
 
 AnswerKind CheckWriteAnswer(SettingsGroupId id, std::size_t, const std::string& frame)
 {
-    const std::string body = Body(frame);
+    const std::string_view body = Body(frame);
     if (id == Id::SensorChannels || id == Id::SensorCalibration) {
         const char letter = id == Id::SensorChannels ? 'U' : 'D';
         if (IsSensorFrame(frame) && CharAt(body, 6) == letter && body.size() >= 8)
@@ -381,12 +341,9 @@ std::vector<FieldDifference> CompareGroups(const SettingsGroup& first, const Set
 
 std::optional<std::string> VersionFromAnswer(const std::string& frame)
 {
-    std::string body = Body(frame);
-    if (IsSensorFrame(frame) || CharAt(body, 5) != 'V')
+    if (IsSensorFrame(frame) || CharAt(Body(frame), 5) != 'V')
         return std::nullopt;
-    if (!body.empty() && body.back() == '\0')
-        body.pop_back();
-    return Tail(body, 6);
+    return VersionText(frame);
 }
 
 }  // namespace rzk

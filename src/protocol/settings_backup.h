@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/frame.h"
 #include "protocol/settings_file.h"
 
 namespace rzk {
@@ -63,8 +64,8 @@ struct FieldDifference {
 // same values. Meaningful only when both are Read.
 std::vector<FieldDifference> CompareGroups(const SettingsGroup& first, const SettingsGroup& second);
 
-// The version text of a "V" answer to "!RZSV" (without NUL and checksum).
-inline constexpr std::string_view kVersionRequest = "!RZSV";
+// The version text of a "V" answer to kVersionRequest (VersionText), nothing
+// for any other answer.
 std::optional<std::string> VersionFromAnswer(const std::string& frame);
 
 }  // namespace rzk

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <map>
 
+#include "protocol/drainage_block.h"
 #include "protocol/field_rules.h"
+#include "protocol/ftp_block.h"
+#include "protocol/options_block.h"
+#include "protocol/water_block.h"
 
 namespace rzk {
 
@@ -30,11 +34,11 @@ constexpr std::array<GroupInfo, kSettingsGroupCount> kGroups{{
     {SettingsGroupId::Mode, "mode", "Режим работы"},
     {SettingsGroupId::Phones, "phones", "Телефоны и права"},
     {SettingsGroupId::DeviceTable, "device_table", "Таблица приборов"},
-    {SettingsGroupId::Ftp, "ftp", "Параметры FTP"},
+    {SettingsGroupId::Ftp, kFtpBlock, "Параметры FTP"},
     {SettingsGroupId::TransferModes, "transfer_modes", "Режимы передачи"},
-    {SettingsGroupId::Water, "water", "Управление скважинами"},
-    {SettingsGroupId::Drainage, "brn", "Режим дренажа"},
-    {SettingsGroupId::Options, "options", "Управление 6 скважинами"},
+    {SettingsGroupId::Water, kWaterBlock, "Управление скважинами"},
+    {SettingsGroupId::Drainage, kDrainageBlock, "Режим дренажа"},
+    {SettingsGroupId::Options, kOptionsBlock, "Управление 6 скважинами"},
     {SettingsGroupId::AllowedCommands, "allowed_commands", "Разрешённые команды"},
     {SettingsGroupId::SensorChannels, "sensor_channels", "Каналы МЕРАН"},
     {SettingsGroupId::SensorCalibration, "sensor_calibration", "Калибровка МЕРАН"},
@@ -54,6 +58,19 @@ std::vector<SettingsFieldSpec> Numbered(int from, int to)
     return out;
 }
 
+// The fields of a tagged block, from its table.
+template <typename Tags> std::vector<SettingsFieldSpec> TagSpecs(const Tags& tags)
+{
+    std::vector<SettingsFieldSpec> out;
+    for (const auto& tag : tags) {
+        if constexpr (requires { tag.maxCount; })
+            out.push_back({tag.name, tag.maxCount});
+        else
+            out.push_back({tag.name, 1});
+    }
+    return out;
+}
+
 std::vector<std::vector<SettingsFieldSpec>> MakeFieldTable()
 {
     std::vector<std::vector<SettingsFieldSpec>> table(kSettingsGroupCount);
@@ -63,16 +80,11 @@ std::vector<std::vector<SettingsFieldSpec>> MakeFieldTable()
     at(SettingsGroupId::Mode) = {{"mode"}};
     at(SettingsGroupId::Phones) = Numbered(1, 5);
     at(SettingsGroupId::DeviceTable) = Numbered(1, 32);
-    at(SettingsGroupId::Ftp) = {{"enable"}, {"period"},  {"name"}, {"folder"}, {"host"},
-                                {"port"},   {"profile"}, {"user"}, {"pass"}};
+    at(SettingsGroupId::Ftp) = TagSpecs(kFtpTags);
     at(SettingsGroupId::TransferModes) = {{"modes"}};
-    at(SettingsGroupId::Water) = {{"type"}, {"mode"}, {"strag"}, {"sms"}, {"levels"}, {"rot"}};
-    at(SettingsGroupId::Drainage) = {{"enable"}, {"level", 7}, {"lowEmerg"}, {"hiEmerg"}, {"water_hammer"},
-                                     {"sms"},    {"auto"},     {"channel"},  {"rot"}};
-    at(SettingsGroupId::Options) = {
-        {"mode"},      {"auto"},          {"rzkNumber1"},     {"rzkNumber2"},     {"towerNumber"}, {"SmsNumber"},
-        {"CsdNumber"}, {"pressureType1"}, {"pressureType2"},  {"analogChannel"},  {"lowLevels"},   {"hiLevels"},
-        {"lowEmerg"},  {"hiEmerg"},       {"rotationEnable"}, {"discreteActive"}, {"smsEnable"}};
+    at(SettingsGroupId::Water) = TagSpecs(kWaterTags);
+    at(SettingsGroupId::Drainage) = TagSpecs(kDrainageTags);
+    at(SettingsGroupId::Options) = TagSpecs(kOptionsTags);
     at(SettingsGroupId::AllowedCommands) = Numbered(1, 5);
     at(SettingsGroupId::SensorChannels) = Numbered(1, 5);
     at(SettingsGroupId::SensorChannels).push_back({"9", 1});

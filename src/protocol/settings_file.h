@@ -64,7 +64,8 @@ inline constexpr std::size_t kSettingsGroupCount = 11;
 // All groups in order, for loops.
 const std::array<SettingsGroupId, kSettingsGroupCount>& AllSettingsGroups();
 
-// The section name in the file ("mode", "device_table", "brn", ...).
+// The section name in the file ("mode", "device_table", "brn", ...); a
+// tagged block's group is named as its block (kFtpBlock ... kOptionsBlock).
 std::string_view SettingsGroupSection(SettingsGroupId id);
 // The group as the engineer knows it (UTF-8): "Режим работы", "Телефоны и права", ...
 std::string_view SettingsGroupTitle(SettingsGroupId id);

@@ -5,6 +5,7 @@
 
 #include "protocol/bytes.h"
 #include "protocol/convert.h"
+#include "protocol/frame.h"
 
 namespace rzk {
 
@@ -17,12 +18,6 @@ constexpr long long kAnalogFieldSize = 7;
 constexpr long long kInputsStart = 62;  // two characters per discrete input
 constexpr int kSignalMax = 31;
 constexpr int kSignalUnknown = 99;
-
-// The frame without its two checksum characters.
-std::string_view Body(std::string_view frame)
-{
-    return frame.substr(0, frame.size() >= 2 ? frame.size() - 2 : 0);
-}
 
 std::string_view WithoutCR(std::string_view line)
 {

@@ -74,6 +74,14 @@ std::string BuildBlockWrite(std::string_view block, const std::vector<std::pair<
     return writer.Finish();
 }
 
+std::string BlockWriteCommand(std::string_view block, const std::vector<SettingsField>& fields)
+{
+    BlockWriter writer(block);
+    for (const auto& field : fields)
+        writer.Add(field.name, field.value);
+    return writer.Finish();
+}
+
 long long FindTag(std::string_view text, std::string_view field)
 {
     const auto at = text.find(Tag(field));
@@ -125,6 +133,17 @@ std::string ListElement(std::string_view list, int n)
             break;
     }
     return result;
+}
+
+std::string JoinList(const std::array<std::string, 6>& items)
+{
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out += ';';
+        out += items[i];
+    }
+    return out;
 }
 
 std::string LevelToWire(std::string_view digits)

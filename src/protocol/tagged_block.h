@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/settings_file.h"
+
 namespace rzk {
 
 // ---- Block table -----------------------------------------------------------
@@ -19,11 +21,16 @@ struct BlockInfo {
     int window;             // the active settings window number of its owner
 };
 
+inline constexpr std::string_view kFtpBlock = "ftp";
+inline constexpr std::string_view kWaterBlock = "water";
+inline constexpr std::string_view kDrainageBlock = "brn";
+inline constexpr std::string_view kOptionsBlock = "options";
+
 inline constexpr std::array<BlockInfo, 4> kBlocks{{
-    {"ftp", 1},
-    {"water", 2},
-    {"brn", 3},
-    {"options", 4},
+    {kFtpBlock, 1},
+    {kWaterBlock, 2},
+    {kDrainageBlock, 3},
+    {kOptionsBlock, 4},
 }};
 
 // The block of a window number (empty for 0, the main window, and unknown numbers).
@@ -74,6 +81,8 @@ private:
 };
 
 std::string BuildBlockWrite(std::string_view block, const std::vector<std::pair<std::string, std::string>>& fields);
+// The same from a block's wire values (WaterFields, DrainageFields, OptionsFields).
+std::string BlockWriteCommand(std::string_view block, const std::vector<SettingsField>& fields);
 
 // ---- Reading values --------------------------------------------------------
 
@@ -104,10 +113,47 @@ template <typename Texts> struct BlockReply {
     bool anyField = false;
 };
 
+// A reply read by a block table whose tags stand once each, anywhere in the
+// frame: apply(tag, value) for every tag found (its first occurrence), in
+// table order. True when any was found.
+template <typename Tags, typename Apply> bool ReadBlockTags(std::string_view frame, const Tags& tags, Apply apply)
+{
+    bool any = false;
+    for (const auto& tag : tags)
+        if (const auto value = TagValue(frame, tag.name)) {
+            any = true;
+            apply(tag, *value);
+        }
+    return any;
+}
+
+// A reply read from left to right by a block table whose tags follow in its
+// order (the drainage block): each tag, up to its maxCount times, taken with
+// TakeTagValue, so a field is found only behind every field found before it:
+// apply(tag, value) for each. True when any was found.
+template <typename Tags, typename Apply> bool TakeBlockTags(std::string_view frame, const Tags& tags, Apply apply)
+{
+    std::string rest(frame);
+    bool any = false;
+    for (const auto& tag : tags)
+        for (int k = 0; k < tag.maxCount; ++k) {
+            const auto value = TakeTagValue(rest, tag.name);
+            if (!value)
+                break;
+            any = true;
+            apply(tag, *value);
+        }
+    return any;
+}
+
 // Element n (1-based) of a ";"-separated list. "0" for a list without any
 // ";"; an n beyond the last element gives the last one (after a trailing
 // ";" that is the empty element: "5;" gives "5" for n = 1, "" for n = 2).
 std::string ListElement(std::string_view list, int n);
+
+// Texts joined by ";", in order (the level lists of the well-control and
+// six-well blocks).
+std::string JoinList(const std::array<std::string, 6>& items);
 
 // ---- Level numbers ---------------------------------------------------------
 

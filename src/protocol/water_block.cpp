@@ -28,46 +28,44 @@ BlockReply<WaterTexts> ParseWaterReply(std::string_view frame)
 {
     BlockReply<WaterTexts> reply;
     WaterTexts& t = reply.texts;
-    const auto value = [&](std::string_view field) {
-        auto found = TagValue(frame, field);
-        reply.anyField = reply.anyField || found.has_value();
-        return found;
-    };
-    if (const auto v = value("type"))
-        t.type = *v;
-    if (const auto v = value("mode"))
-        t.mode = *v;
-    if (const auto v = value("strag"))
-        t.strag = *v;
-    if (const auto v = value("sms"); v && v->size() == 3) {
-        t.sms1 = SubStr(*v, 1, 1);
-        t.sms2 = SubStr(*v, 3, 1);
-    }
-    if (const auto v = value("levels"))
-        SplitLevels(*v, t.levels);
-    if (const auto v = value("rot"))
-        t.rot = *v;
+    reply.anyField = ReadBlockTags(frame, kWaterTags, [&](const WaterTag& tag, const std::string& v) {
+        if (tag.text) {
+            t.*tag.text = v;
+        } else if (tag.rule.form == FieldForm::SmsComma) {
+            if (v.size() == 3) {
+                t.sms1 = SubStr(v, 1, 1);
+                t.sms2 = SubStr(v, 3, 1);
+            }
+        } else {
+            SplitLevels(v, t.levels);
+        }
+    });
     return reply;
 }
 
 std::vector<SettingsField> WaterFields(const WaterTexts& texts)
 {
-    std::string levels;
-    for (std::size_t i = 0; i < texts.levels.size(); ++i) {
-        if (i > 0)
-            levels += ';';
-        levels += LevelToWire(texts.levels[i]);
+    std::vector<SettingsField> fields;
+    for (const auto& tag : kWaterTags) {
+        std::string value;
+        if (tag.text) {
+            value = texts.*tag.text;
+        } else if (tag.rule.form == FieldForm::SmsComma) {
+            value = texts.sms1 + "," + texts.sms2;
+        } else {
+            std::array<std::string, 6> wire;
+            for (std::size_t i = 0; i < wire.size(); ++i)
+                wire[i] = LevelToWire(texts.levels[i]);
+            value = JoinList(wire);
+        }
+        fields.push_back({std::string(tag.name), std::move(value)});
     }
-    return {{"type", texts.type}, {"mode", texts.mode}, {"strag", texts.strag}, {"sms", texts.sms1 + "," + texts.sms2},
-            {"levels", levels},   {"rot", texts.rot}};
+    return fields;
 }
 
 std::string WaterWriteCommand(const WaterTexts& texts)
 {
-    BlockWriter writer("water");
-    for (const auto& field : WaterFields(texts))
-        writer.Add(field.name, field.value);
-    return writer.Finish();
+    return BlockWriteCommand(kWaterBlock, WaterFields(texts));
 }
 
 namespace {

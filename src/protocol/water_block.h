@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/field_rules.h"
 #include "protocol/settings_file.h"
 #include "protocol/tagged_block.h"
 
@@ -59,6 +60,26 @@ struct WaterTexts {
 
     bool operator==(const WaterTexts&) const = default;
 };
+
+// One field of the block: its tag, the text that holds its value as it
+// travels (none for "<sms>" and "<levels>", which the block converts: their
+// rule's form says how), and the rule its value must meet to be written.
+struct WaterTag {
+    std::string_view name;
+    std::string WaterTexts::*text;
+    FieldRule rule;
+};
+
+// The block's fields in write order: what the reply is read by, the write is
+// built by, and the settings file and the field rules list for the block.
+inline constexpr std::array<WaterTag, 6> kWaterTags{{
+    {"type", &WaterTexts::type, {3, FieldForm::Choice, 0, "bsn|skv|"}},
+    {"mode", &WaterTexts::mode, {6, FieldForm::Choice, 0, "|local|single|double|mixed|"}},
+    {"strag", &WaterTexts::strag, {1, FieldForm::Choice, 0, "2|3|"}},
+    {"sms", nullptr, {3, FieldForm::SmsComma}},
+    {"levels", nullptr, {6 * kFieldLevelBytes + 5, FieldForm::Levels}},
+    {"rot", &WaterTexts::rot, kFlagRule},
+}};
 
 // The texts of a reply frame (the whole frame text, "$" to the checksum).
 // Each tag's first occurrence anywhere in the frame counts; a value runs to

@@ -22,6 +22,25 @@ bool WouldBlock(int err)
     return err == EAGAIN || err == EWOULDBLOCK;
 }
 
+// Hands the device as much of the write as it takes now: up to the end, or
+// until it would block. A failed write is marked and raised.
+void WriteWhatFits(TTtyDevice& device, TransferRecord& t)
+{
+    while (t.done < t.count) {
+        const ssize_t k = device.Write(t.buffer + t.done, static_cast<size_t>(t.count - t.done));
+        if (k > 0) {
+            t.done += static_cast<int>(k);
+            continue;
+        }
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k < 0 && WouldBlock(errno))
+            break;
+        t.failed = true;
+        RaiseComError(TComMessage::WriteError);
+    }
+}
+
 }  // namespace
 
 TransferRecord* NewTransfer()
@@ -94,19 +113,7 @@ int TBComPort::BeginWrite(const void* buffer, int count, TransferRecord* transfe
     if (!device_ || !buffer)
         RaiseComError(TComMessage::WriteError);
     t.started = true;
-    while (t.done < t.count) {
-        const ssize_t k = device_->Write(t.buffer + t.done, static_cast<size_t>(t.count - t.done));
-        if (k > 0) {
-            t.done += static_cast<int>(k);
-            continue;
-        }
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k < 0 && WouldBlock(errno))
-            break;
-        t.failed = true;
-        RaiseComError(TComMessage::WriteError);
-    }
+    WriteWhatFits(*device_, t);
     if (t.done == t.count && thread_)
         thread_->WatchOutput();
     return t.done;
@@ -125,19 +132,7 @@ bool TBComPort::TransferDone(TransferRecord* transfer)
         t.failed = true;
         RaiseComError(TComMessage::WriteError);
     }
-    while (t.done < t.count) {
-        const ssize_t k = device_->Write(t.buffer + t.done, static_cast<size_t>(t.count - t.done));
-        if (k > 0) {
-            t.done += static_cast<int>(k);
-            continue;
-        }
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k < 0 && WouldBlock(errno))
-            break;
-        t.failed = true;
-        RaiseComError(TComMessage::WriteError);
-    }
+    WriteWhatFits(*device_, t);
     bool left = false;
     if (t.done == t.count) {
         int queued = 0;

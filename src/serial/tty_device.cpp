@@ -18,19 +18,26 @@ int Result(int r)
     return r == 0 ? 0 : errno;
 }
 
+// Every field of the settings beside the kernel's own, handed to op(ours,
+// kernel's): one list for both directions.
+template <typename Ours, typename Kernel, typename Op> void EachField(Ours& s, Kernel& t, Op op)
+{
+    static_assert(sizeof(s.cc) == sizeof(t.c_cc));
+    op(s.iflag, t.c_iflag);
+    op(s.oflag, t.c_oflag);
+    op(s.cflag, t.c_cflag);
+    op(s.lflag, t.c_lflag);
+    op(s.line, t.c_line);
+    for (size_t i = 0; i < sizeof s.cc; ++i)
+        op(s.cc[i], t.c_cc[i]);
+    op(s.ispeed, t.c_ispeed);
+    op(s.ospeed, t.c_ospeed);
+}
+
 termios2 ToKernel(const TTermios& s)
 {
-    static_assert(sizeof(s.cc) == sizeof(termios2::c_cc));
     termios2 t{};
-    t.c_iflag = s.iflag;
-    t.c_oflag = s.oflag;
-    t.c_cflag = s.cflag;
-    t.c_lflag = s.lflag;
-    t.c_line = s.line;
-    for (size_t i = 0; i < sizeof s.cc; ++i)
-        t.c_cc[i] = s.cc[i];
-    t.c_ispeed = s.ispeed;
-    t.c_ospeed = s.ospeed;
+    EachField(s, t, [](const auto& ours, auto& kernel) { kernel = ours; });
     return t;
 }
 
@@ -41,15 +48,7 @@ int ReadTermios(int fd, TTermios& s)
     termios2 t{};
     if (ioctl(fd, TCGETS2, &t) != 0)
         return errno;
-    s.iflag = t.c_iflag;
-    s.oflag = t.c_oflag;
-    s.cflag = t.c_cflag;
-    s.lflag = t.c_lflag;
-    s.line = t.c_line;
-    for (size_t i = 0; i < sizeof s.cc; ++i)
-        s.cc[i] = t.c_cc[i];
-    s.ispeed = t.c_ispeed;
-    s.ospeed = t.c_ospeed;
+    EachField(s, t, [](auto& ours, const auto& kernel) { ours = kernel; });
     return 0;
 }
 

@@ -207,9 +207,14 @@ void TBackupWindow::SaveClick()
     if (path.isEmpty())
         return;
     savePath_ = path;
+    StartReading(Job::Save, QStringLiteral("Чтение настроек РЗК..."));
+}
+
+void TBackupWindow::StartReading(Job job, const QString& message)
+{
     results_.clear();
-    job_ = Job::Save;
-    SetResult(QStringLiteral("Чтение настроек РЗК..."), false);
+    job_ = job;
+    SetResult(message, false);
     if (!session_->StartRead())
         job_ = Job::None;
     FollowState();
@@ -263,12 +268,7 @@ void TBackupWindow::CompareClick()
 {
     if (session_->Running() || !file_)
         return;
-    results_.clear();
-    job_ = Job::Compare;
-    SetResult(QStringLiteral("Чтение настроек РЗК для сравнения..."), false);
-    if (!session_->StartRead())
-        job_ = Job::None;
-    FollowState();
+    StartReading(Job::Compare, QStringLiteral("Чтение настроек РЗК для сравнения..."));
 }
 
 void TBackupWindow::WriteClick()

@@ -81,6 +81,8 @@ private:
     void ShowGroups();
     void ShowFileLabel();
     void FollowState();
+    // Reads the device's settings for a save or a compare, telling so.
+    void StartReading(Job job, const QString& message);
     void SetResult(const QString& text, bool error);
 
     RzkLink& link_;

@@ -1,10 +1,12 @@
 #include "ui/controls/geometry.h"
 
+#include <QCheckBox>
 #include <QColor>
 #include <QLabel>
 #include <QPushButton>
 
 #include "ui/controls/group_box.h"
+#include "ui/controls/mask_edit.h"
 #include "ui/controls/radio_group.h"
 
 namespace rzk {
@@ -30,6 +32,14 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text, const QRec
     return label;
 }
 
+TsMaskEdit* MaskEdit(QWidget* parent, const char* name, const QString& mask, const QRect& geometry)
+{
+    auto* edit = new TsMaskEdit(mask, parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(geometry);
+    return edit;
+}
+
 TsGroupBox* Group(QWidget* parent, const char* name, const QString& title, const QRect& geometry)
 {
     auto* group = new TsGroupBox(title, parent);
@@ -50,6 +60,15 @@ TsRadioGroup* RadioGroup(QWidget* parent, const char* name, const QString& title
 QColor DescriptiveColor()
 {
     return QColor(2, 48, 68);
+}
+
+void ExcludeEachOther(QCheckBox* first, QCheckBox* second)
+{
+    for (auto [box, other] : {std::pair{first, second}, std::pair{second, first}})
+        QObject::connect(box, &QCheckBox::toggled, other, [other = other](bool checked) {
+            if (checked)
+                other->setChecked(false);
+        });
 }
 
 }  // namespace rzk

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QCheckBox;
 class QColor;
 class QLabel;
 class QPushButton;
@@ -14,6 +15,7 @@ class QWidget;
 namespace rzk {
 
 class TsGroupBox;
+class TsMaskEdit;
 class TsRadioGroup;
 
 // A push button with its caption, position and hint (none when empty). It is
@@ -27,9 +29,16 @@ QLabel* Label(QWidget* parent, const char* name, const QString& text, const QRec
 // A group box with a bold title.
 TsGroupBox* Group(QWidget* parent, const char* name, const QString& title, const QRect& geometry);
 
+// A masked edit under its mask.
+TsMaskEdit* MaskEdit(QWidget* parent, const char* name, const QString& mask, const QRect& geometry);
+
 // A radio group with its title and items, none selected.
 TsRadioGroup* RadioGroup(QWidget* parent, const char* name, const QString& title, const QStringList& items,
                          const QRect& geometry);
+
+// Two check boxes of which at most one is checked: checking either, by the
+// user or by the program, clears the other.
+void ExcludeEachOther(QCheckBox* first, QCheckBox* second);
 
 // The colour of the descriptive labels of the main and about windows.
 QColor DescriptiveColor();

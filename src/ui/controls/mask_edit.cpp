@@ -118,6 +118,28 @@ bool EditMaskFormat::IsPlace(int pos) const
     return pos >= 0 && pos < positions_.size() && positions_.at(pos).kind != PlaceKind::Literal;
 }
 
+bool HasDecimalComma(const QString& mask)
+{
+    return mask.section(QLatin1Char(';'), 0, 0).contains(QLatin1Char(','));
+}
+
+int EditMaskFormat::PlaceCount() const
+{
+    int n = 0;
+    for (int i = 0; i < Length(); ++i)
+        n += IsPlace(i) ? 1 : 0;
+    return n;
+}
+
+int EditMaskFormat::FilledPlaceCount(const Filling& f) const
+{
+    int n = 0;
+    for (int i = 0; i < f.size(); ++i)
+        if (IsPlace(i) && !f.at(i).isNull())
+            ++n;
+    return n;
+}
+
 QChar EditMaskFormat::Accept(int pos, QChar c) const
 {
     if (!IsPlace(pos) || c.isSpace() || !c.isPrint())
@@ -323,24 +345,6 @@ bool TsMaskEdit::IsMaskComplete() const
     return format_.IsEmpty() || format_.IsComplete(filling_);
 }
 
-int TsMaskEdit::FilledPlaceCount() const
-{
-    int n = 0;
-    for (int i = 0; i < filling_.size(); ++i)
-        if (format_.IsPlace(i) && !filling_.at(i).isNull())
-            ++n;
-    return n;
-}
-
-int TsMaskEdit::PlaceCount() const
-{
-    int n = 0;
-    for (int i = 0; i < format_.Length(); ++i)
-        if (format_.IsPlace(i))
-            ++n;
-    return n;
-}
-
 void TsMaskEdit::Render(int cursor)
 {
     rendering_ = true;
@@ -417,23 +421,15 @@ void TsMaskEdit::ClearRange(int from, int to)
 
 void TsMaskEdit::Backspace()
 {
-    if (isReadOnly())
-        return;
-    if (hasSelectedText()) {
-        const int start = selectionStart();
-        ClearRange(start, start + selectedText().size());
-        Render(start);
-    } else {
-        const int place = format_.PreviousPlace(cursorPosition());
-        if (place < 0)
-            return;
-        filling_[place] = QChar();
-        Render(place);
-    }
-    NotifyIfChanged();
+    ErasePlace(false);
 }
 
 void TsMaskEdit::DeleteForward()
+{
+    ErasePlace(true);
+}
+
+void TsMaskEdit::ErasePlace(bool forward)
 {
     if (isReadOnly())
         return;
@@ -443,11 +439,11 @@ void TsMaskEdit::DeleteForward()
         Render(start);
     } else {
         const int cursor = cursorPosition();
-        const int place = format_.NextPlace(cursor);
+        const int place = forward ? format_.NextPlace(cursor) : format_.PreviousPlace(cursor);
         if (place < 0)
             return;
         filling_[place] = QChar();
-        Render(cursor);
+        Render(forward ? cursor : place);
     }
     NotifyIfChanged();
 }

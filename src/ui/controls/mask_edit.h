@@ -85,6 +85,10 @@ public:
     Filling EmptyFilling() const { return Filling(positions_.size()); }
     QString Display(const Filling& f) const;  // literals, characters, blanks shown as Blank()
     QString Value(const Filling& f) const;    // the value rules above
+    // The number of places (the positions that take a character), and of
+    // those a filling has filled.
+    int PlaceCount() const;
+    int FilledPlaceCount(const Filling& f) const;
     Filling FromValue(const QString& value) const;
     // A text in the displayed form (literals at their positions, Blank() for
     // unfilled places) back to its filling; false when the text is not in that form.
@@ -100,6 +104,10 @@ private:
     QChar blank_ = QLatin1Char('_');
     bool reverse_ = false;
 };
+
+// Whether a mask (its first section) shows a decimal comma: the level
+// edits' masks such as "99,9;0;*".
+bool HasDecimalComma(const QString& mask);
 
 class TsMaskEdit : public QLineEdit {
     Q_OBJECT
@@ -122,8 +130,8 @@ public:
     // Every required place is filled (always true without a mask).
     bool IsMaskComplete() const;
     // Number of places filled / of places in the mask.
-    int FilledPlaceCount() const;
-    int PlaceCount() const;
+    int FilledPlaceCount() const { return format_.FilledPlaceCount(filling_); }
+    int PlaceCount() const { return format_.PlaceCount(); }
 
     // The base class's names, kept to the mask rules.
     void setText(const QString& value) { SetText(value); }
@@ -150,6 +158,9 @@ private:
     void ClearRange(int from, int to);  // display positions [from, to)
     void Backspace();
     void DeleteForward();
+    // Empties the selection, or else the place before the cursor (moving onto
+    // it) or the one at or after it (the cursor stays).
+    void ErasePlace(bool forward);
     void CutSelection();
     void PasteFrom(const QString& text);
     void OnBaseTextChanged(const QString& text);

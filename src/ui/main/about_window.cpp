@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "protocol/program_title.h"
 #include "ui/controls/geometry.h"
 
 namespace rzk {
@@ -38,7 +39,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent)
     sLabel1 = DescriptiveLabel(this, QString::fromUtf8(kAboutText).remove(QLatin1Char('\r')));
     sLabel1->setObjectName(QStringLiteral("sLabel1"));
     sLabel1->setGeometry(24, 24, 472, 60);
-    sLabel2 = DescriptiveLabel(this, QStringLiteral("ПрогРЗК 1.14"));
+    sLabel2 = DescriptiveLabel(this, QString::fromUtf8(kProgramTitle));
     sLabel2->setObjectName(QStringLiteral("sLabel2"));
     sLabel2->setGeometry(24, 110, 472, 60);
 

@@ -12,6 +12,7 @@
 #include "link/rzk_link.h"
 #include "link/wire_text.h"
 #include "protocol/clock.h"
+#include "protocol/program_title.h"
 #include "ui/controls/app_errors.h"
 #include "ui/controls/geometry.h"
 #include "ui/controls/link_buttons.h"
@@ -52,7 +53,7 @@ QColor LogColor(LogKind kind)
 TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("ПрогРЗК 1.14"));
+    setWindowTitle(QString::fromUtf8(kProgramTitle));
     // Single fixed border with the system menu only: no minimise, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

@@ -70,16 +70,10 @@ TPhonePanel::TPhonePanel(QWidget* form, RzkLink& link) : QObject(form), form_(fo
     connect(sButton6, &QPushButton::clicked, this, [this] { RunGuarded([this] { sButton6Click(); }); });
     // The exclusive rights hold however a box gets ticked (by the user or by
     // a telephone-number reply).
-    const std::array<std::pair<QCheckBox*, void (TPhonePanel::*)()>, 4> boxes{
-        {{sCheckBox1, &TPhonePanel::sCheckBox1Click},
-         {sCheckBox2, &TPhonePanel::sCheckBox2Click},
-         {sCheckBox3, &TPhonePanel::sCheckBox3Click},
-         {sCheckBox4, &TPhonePanel::sCheckBox4Click}}};
-    for (const auto& [box, handler] : boxes)
-        connect(box, &QCheckBox::toggled, this, [this, handler = handler] {
-            (this->*handler)();
-            UpdateMarks();
-        });
+    ExcludeEachOther(sCheckBox1, sCheckBox3);
+    ExcludeEachOther(sCheckBox2, sCheckBox4);
+    for (QCheckBox* box : {sCheckBox1, sCheckBox2, sCheckBox3, sCheckBox4})
+        connect(box, &QCheckBox::toggled, this, [this] { UpdateMarks(); });
     FollowExchange(link_, {sButton6});
 }
 
@@ -123,30 +117,6 @@ void TPhonePanel::Clear()
         box->setChecked(false);
     phoneWriteIndex_ = 0;
     UpdateMarks();
-}
-
-void TPhonePanel::sCheckBox1Click()
-{
-    if (sCheckBox1->isChecked())
-        sCheckBox3->setChecked(false);
-}
-
-void TPhonePanel::sCheckBox2Click()
-{
-    if (sCheckBox2->isChecked())
-        sCheckBox4->setChecked(false);
-}
-
-void TPhonePanel::sCheckBox3Click()
-{
-    if (sCheckBox3->isChecked())
-        sCheckBox1->setChecked(false);
-}
-
-void TPhonePanel::sCheckBox4Click()
-{
-    if (sCheckBox4->isChecked())
-        sCheckBox2->setChecked(false);
 }
 
 void TPhonePanel::sButton6Click()

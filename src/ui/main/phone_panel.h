@@ -38,10 +38,6 @@ public:
     bool RowChanged(int row) const;
 
     void sButton6Click();
-    void sCheckBox1Click();
-    void sCheckBox2Click();
-    void sCheckBox3Click();
-    void sCheckBox4Click();
     void SendNextPhone() override;
     void ParsePhones(const std::string& frame) override;
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "link/session_record.h"
+#include "protocol/program_title.h"
 #include "protocol/shown_values.h"
 
 namespace rzk {
@@ -87,7 +88,7 @@ QString Header(const SessionRecord& record, const LocalTime& madeAt, RecordCopy 
     row(QStringLiteral("Версия РЗК"), record.version.empty()
                                           ? QStringLiteral("<i>не прочитана</i>")
                                           : QStringLiteral("<b>%1</b>").arg(WireHtml(record.version, copy)));
-    row(QStringLiteral("Программа"), QStringLiteral("ПрогРЗК 1.14"));
+    row(QStringLiteral("Программа"), QString::fromUtf8(kProgramTitle));
     return html + QStringLiteral("</table>\n");
 }
 
@@ -490,7 +491,7 @@ bool SaveRecordPdf(const QString& html, const QString& path, QString* error)
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                                          QPageLayout::Millimeter));
         writer.setTitle(QStringLiteral("Протокол пусконаладки РЗК"));
-        writer.setCreator(QStringLiteral("ПрогРЗК 1.14"));
+        writer.setCreator(QString::fromUtf8(kProgramTitle));
         document.print(&writer);
     }  // the writer finishes the file when it goes
     if (file.error() == QFileDevice::NoError && file.size() > 0 && file.commit())

@@ -216,21 +216,21 @@ QString TRecordWindow::AskFileName(const QString& filter, const QString& suffix)
 
 bool TRecordWindow::SaveHtml(const QString& path)
 {
-    TakeNote();
-    Refresh();
-    QString error;
-    if (SaveRecordHtml(keeper_.Html(RecordCopy::File), path, &error))
-        return true;
-    Alerts::InputError(error, this);
-    return false;
+    return SaveWith(SaveRecordHtml, path);
 }
 
 bool TRecordWindow::SavePdf(const QString& path)
 {
+    return SaveWith(SaveRecordPdf, path);
+}
+
+bool TRecordWindow::SaveWith(bool (*save)(const QString& html, const QString& path, QString* error),
+                             const QString& path)
+{
     TakeNote();
     Refresh();
     QString error;
-    if (SaveRecordPdf(keeper_.Html(RecordCopy::File), path, &error))
+    if (save(keeper_.Html(RecordCopy::File), path, &error))
         return true;
     Alerts::InputError(error, this);
     return false;

@@ -41,6 +41,9 @@ private:
     void TakeNote();
     void UpdateButtons();
     QString AskFileName(const QString& filter, const QString& suffix);
+    // The file copy of the record, with the note as it stands, through one of
+    // the two writers (SaveRecordHtml, SaveRecordPdf).
+    bool SaveWith(bool (*save)(const QString& html, const QString& path, QString* error), const QString& path);
 
     TRecordKeeper& keeper_;
     QAction* reportAction_ = nullptr;

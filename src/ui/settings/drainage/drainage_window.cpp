@@ -54,16 +54,6 @@ TsMaskEdit* LevelEdit(QWidget* parent, const char* name, int left, int top)
     return edit;
 }
 
-// The number of digit places of a level mask.
-int PlaceCountOf(const QString& mask)
-{
-    const EditMaskFormat format(mask);
-    int places = 0;
-    for (int i = 0; i < format.Length(); ++i)
-        places += format.IsPlace(i) ? 1 : 0;
-    return places;
-}
-
 // A level from the device as the edit shows it: digits, no more of them than
 // the edit has places (a longer value would lose its last digits unseen and
 // be written back ten times smaller).
@@ -80,8 +70,8 @@ bool FitsLevelEdit(const std::string& digits, int places)
 // not 1,2), so it is not written.
 bool PartlyFilledDecimal(const TsMaskEdit* edit)
 {
-    const bool comma = edit->EditMask().section(QLatin1Char(';'), 0, 0).contains(QLatin1Char(','));
-    return comma && edit->FilledPlaceCount() > 0 && edit->FilledPlaceCount() < edit->PlaceCount();
+    return HasDecimalComma(edit->EditMask()) && edit->FilledPlaceCount() > 0 &&
+           edit->FilledPlaceCount() < edit->PlaceCount();
 }
 
 QString LevelName(int column, bool emergency)
@@ -226,7 +216,8 @@ bool TForm5::ApplyDrainageBlock()
     // Every level is checked against the mask the reset gives before anything
     // changes, so a reply that cannot be shown leaves the controls as they were.
     const int places =
-        PlaceCountOf(QString::fromStdString(LevelEditMask(Link().Shared().decimalPoint, LevelColumn::Drainage)));
+        EditMaskFormat(QString::fromStdString(LevelEditMask(Link().Shared().decimalPoint, LevelColumn::Drainage)))
+            .PlaceCount();
     std::array<std::optional<std::pair<std::string, std::string>>, kDrainageRows> rows;
     for (std::size_t r = 0; r < kDrainageRows; ++r) {
         rows[r] = LevelRowFromWire(texts_.levels[r]);

@@ -31,14 +31,6 @@ constexpr int kLevelDigitsShown = 5;
 const QString kPhoneMask = QStringLiteral("!\\8\\(999\\)999-99-99;0;*");
 const QString kSensorMask = QStringLiteral("0,00;0;*");
 
-TsMaskEdit* MaskEdit(QWidget* parent, const char* name, const QString& mask, const QRect& geometry)
-{
-    auto* edit = new TsMaskEdit(mask, parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(geometry);
-    return edit;
-}
-
 QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
 {
     auto* box = new QCheckBox(caption, parent);

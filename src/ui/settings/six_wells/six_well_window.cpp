@@ -8,6 +8,7 @@
 #include "protocol/dispatch.h"
 #include "protocol/phones.h"
 #include "ui/controls/alerts.h"
+#include "ui/controls/geometry.h"
 #include "ui/controls/group_box.h"
 #include "ui/controls/mask_edit.h"
 #include "ui/controls/radio_group.h"
@@ -93,8 +94,7 @@ void TForm7::ConnectHandlers()
     on(sButton38, &TForm7::sButton38Click);
     on(sButton39, &TForm7::sButton39Click);
     // The two "Активный" boxes exclude each other, whoever checks one.
-    connect(sCheckBox18, &QCheckBox::toggled, this, [this] { sCheckBox18Click(); });
-    connect(sCheckBox19, &QCheckBox::toggled, this, [this] { sCheckBox19Click(); });
+    ExcludeEachOther(sCheckBox18, sCheckBox19);
 }
 
 std::array<TsMaskEdit*, 5> TForm7::PhoneEdits() const
@@ -177,18 +177,6 @@ void TForm7::sButton38Click()
 void TForm7::sButton39Click()
 {
     close();
-}
-
-void TForm7::sCheckBox18Click()
-{
-    if (sCheckBox18->isChecked())
-        sCheckBox19->setChecked(false);
-}
-
-void TForm7::sCheckBox19Click()
-{
-    if (sCheckBox19->isChecked())
-        sCheckBox18->setChecked(false);
 }
 
 void TForm7::ParseOptionsBlock(const std::string& frame)

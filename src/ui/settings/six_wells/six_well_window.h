@@ -38,8 +38,6 @@ public:
     void sButton37Click();  // "Прочитать"
     void sButton38Click();  // "Установить"
     void sButton39Click();  // "Выход"
-    void sCheckBox18Click();
-    void sCheckBox19Click();
 
     // "Номера телефонов", top to bottom.
     TsMaskEdit* sMaskEdit33 = nullptr;  // RZK №2

@@ -45,20 +45,6 @@ QString LevelName(std::size_t level)
 
 const QString kReceiveError = QStringLiteral("Ошибка при получении данных!");
 
-bool HasDecimalComma(const QString& mask)
-{
-    return mask.section(QLatin1Char(';'), 0, 0).contains(QLatin1Char(','));
-}
-
-int PlaceCount(const QString& mask)
-{
-    const EditMaskFormat format(mask);
-    int places = 0;
-    for (int i = 0; i < format.Length(); ++i)
-        places += format.IsPlace(i) ? 1 : 0;
-    return places;
-}
-
 // Digits into a level edit, filling its places from the left. Under a mask
 // with a decimal comma the places are the value's digits around the comma, so
 // a shorter value is padded with leading zeros ("450" into "9999," shows
@@ -79,10 +65,20 @@ QLabel* Caption(QWidget* parent, const QString& text, int x, int y, int width)
 
 TsMaskEdit* LevelEdit(QWidget* parent, const char* name, int x, int y)
 {
-    auto* edit = new TsMaskEdit(QStringLiteral("#9CCC;0;*"), parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(x, y, 96, 24);
-    return edit;
+    return MaskEdit(parent, name, QStringLiteral("#9CCC;0;*"), QRect(x, y, 96, 24));
+}
+
+// A pump's group: its upper level edit on the left, its lower on the right,
+// each under its caption.
+using NamedEdit = std::pair<TsMaskEdit**, const char*>;
+TsGroupBox* PumpGroup(QWidget* parent, const char* name, const QString& title, int x, NamedEdit upper, NamedEdit lower)
+{
+    TsGroupBox* box = Group(parent, name, title, QRect(x, 216, 268, 80));
+    Caption(box, QStringLiteral("Верхний уровень"), 12, 22, 124);
+    *upper.first = LevelEdit(box, upper.second, 12, 42);
+    Caption(box, QStringLiteral("Нижний уровень"), 140, 22, 124);
+    *lower.first = LevelEdit(box, lower.second, 140, 42);
+    return box;
 }
 
 }  // namespace
@@ -132,17 +128,10 @@ void TForm4::BuildLayout()
     sCheckBox4 = boxes[3];
     sCheckBox5 = boxes[4];
 
-    sGroupBox3 = Group(this, "sGroupBox3", QStringLiteral("1 насос"), QRect(8, 216, 268, 80));
-    Caption(sGroupBox3, QStringLiteral("Верхний уровень"), 12, 22, 124);
-    sMaskEdit3 = LevelEdit(sGroupBox3, "sMaskEdit3", 12, 42);
-    Caption(sGroupBox3, QStringLiteral("Нижний уровень"), 140, 22, 124);
-    sMaskEdit4 = LevelEdit(sGroupBox3, "sMaskEdit4", 140, 42);
-
-    sGroupBox4 = Group(this, "sGroupBox4", QStringLiteral("2 насос"), QRect(284, 216, 268, 80));
-    Caption(sGroupBox4, QStringLiteral("Верхний уровень"), 12, 22, 124);
-    sMaskEdit5 = LevelEdit(sGroupBox4, "sMaskEdit5", 12, 42);
-    Caption(sGroupBox4, QStringLiteral("Нижний уровень"), 140, 22, 124);
-    sMaskEdit6 = LevelEdit(sGroupBox4, "sMaskEdit6", 140, 42);
+    sGroupBox3 = PumpGroup(this, "sGroupBox3", QStringLiteral("1 насос"), 8, {&sMaskEdit3, "sMaskEdit3"},
+                           {&sMaskEdit4, "sMaskEdit4"});
+    sGroupBox4 = PumpGroup(this, "sGroupBox4", QStringLiteral("2 насос"), 284, {&sMaskEdit5, "sMaskEdit5"},
+                           {&sMaskEdit6, "sMaskEdit6"});
 
     sGroupBox2 = Group(this, "sGroupBox2", QStringLiteral("Аварии"), QRect(8, 304, 544, 80));
     Caption(sGroupBox2, QStringLiteral("Верхний аварийный уровень"), 12, 22, 256);
@@ -247,7 +236,7 @@ void TForm4::ApplyWaterBlock()
     // will have places would be shown cut short.
     const auto pumps = PumpCount(texts_);
     const QString mask = QString::fromStdString(LevelEditMask(Link().Shared().decimalPoint, LevelColumn::Well));
-    const int places = PlaceCount(mask);
+    const int places = EditMaskFormat(mask).PlaceCount();
     bool fits = true;
     for (const std::string& level : texts_.levels)
         fits = fits && static_cast<int>(level.size()) <= places;
