@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
 #include "program_fixture.h"
+#include "protocol/shown_values.h"
 #include "scratch_settings.h"
 #include "ui/controls/program_settings.h"
 #include "ui/controls/save_file.h"
@@ -50,8 +52,7 @@ protected:
     // One row of the settings table: label, value first read, value at the end.
     static QString SettingsRow(bool changed, const QString& label, const QString& first, const QString& last)
     {
-        return QStringLiteral("<tr%1><td>%2</td><td><span class=\"code\">%3</span></td>"
-                              "<td><span class=\"code\">%4</span></td></tr>")
+        return QStringLiteral("<tr%1><td>%2</td><td>%3</td><td>%4</td></tr>")
             .arg(changed ? QStringLiteral(" class=\"changed\"") : QString(), label, first, last);
     }
 
@@ -112,25 +113,46 @@ TEST_F(RecordE2E, TheReportHoldsTheWritesTheChecksAndTheSettingsBeforeAndAfter)
     EXPECT_TRUE(alerts_.All().isEmpty()) << alerts_.Last().toStdString();
 
     const QString html = ReadAll(htmlPath);
-    // The writes, each with what was sent and the device's verdict.
-    EXPECT_TRUE(html.contains(QStringLiteral("<td>Режим работы</td><td class=\"code\">!RZSR%1</td>"
-                                             "<td><span class=\"ok\">подтверждена</span></td>")
-                                  .arg(mode)))
+    // The writes, each as the field it set (the command as sent one link
+    // away) and the device's verdict.
+    const auto modeName = [](int digit) { return QString::fromUtf8(kOperatingModeNames[digit].data()); };
+    const auto write = [&html](const QString& what, const QString& shown, const QString& command,
+                               const QString& result) {
+        const QRegularExpression row(
+            QRegularExpression::escape(QStringLiteral("<td>%1</td><td>%2<br><a class=\"small\" "
+                                                      "href=\"#sent-")
+                                           .arg(what, shown)) +
+            QStringLiteral("(\\d+)") +
+            QRegularExpression::escape(QStringLiteral("\">как отправлено</a></td><td>%1</td>").arg(result)));
+        const QRegularExpressionMatch match = row.match(html);
+        // The command as sent, under the number the row links to.
+        return match.hasMatch() &&
+               html.contains(QStringLiteral("<a name=\"sent-%1\"></a>%1</td><td class=\"code\">%2</td>")
+                                 .arg(match.captured(1), command));
+    };
+    EXPECT_TRUE(write(QStringLiteral("Режим работы"), QStringLiteral("Режим работы: <b>%1</b>").arg(modeName(mode)),
+                      QStringLiteral("!RZSR%1").arg(mode), QStringLiteral("<span class=\"ok\">подтверждена</span>")))
         << html.toStdString();
-    EXPECT_TRUE(html.contains(QStringLiteral("<td>Номер телефона 3</td><td class=\"code\">!RZSF384951234567</td>"
-                                             "<td><span class=\"ok\">подтверждена</span></td>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("<td>Режим работы</td><td class=\"code\">!RZSR%1</td>"
-                                             "<td><span class=\"bad\">отказ</span><br><span class=\"small\">"
-                                             "несуществующая или запрещённая команда</span></td>")
-                                  .arg(1 - mode)));
+    EXPECT_TRUE(write(QStringLiteral("Номер телефона 3"), QStringLiteral("Номер телефона 3: <b>8(495)123-45-67</b>"),
+                      QStringLiteral("!RZSF384951234567"), QStringLiteral("<span class=\"ok\">подтверждена</span>")));
+    EXPECT_TRUE(write(QStringLiteral("Режим работы"), QStringLiteral("Режим работы: <b>%1</b>").arg(modeName(1 - mode)),
+                      QStringLiteral("!RZSR%1").arg(1 - mode),
+                      QStringLiteral("<span class=\"bad\">отказ</span><br><span class=\"small\">"
+                                     "несуществующая или запрещённая команда</span>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<td>Время РЗК</td>")));  // the clock set right
-    // The settings first read and at the end, the changes marked.
-    EXPECT_TRUE(
-        html.contains(SettingsRow(true, QStringLiteral("Режим"), QString(QChar(modeBefore)), QString::number(mode))));
-    EXPECT_TRUE(html.contains(
-        SettingsRow(true, QStringLiteral("Номер 3"), QStringLiteral("89031234567"), QStringLiteral("84951234567"))));
-    EXPECT_TRUE(html.contains(SettingsRow(false, QStringLiteral("Номер 1"), QStringLiteral("8912345678910"),
-                                          QStringLiteral("8912345678910"))));
+    // The settings first read and at the end, as the windows show them with
+    // the device's value beside, the changes marked.
+    const auto shown = [](const QString& text, const QString& raw) {
+        return QStringLiteral("%1 <span class=\"code muted\">%2</span>").arg(text, raw);
+    };
+    EXPECT_TRUE(html.contains(SettingsRow(true, QStringLiteral("Режим"),
+                                          shown(modeName(modeBefore - '0'), QString(QChar(modeBefore))),
+                                          shown(modeName(mode), QString::number(mode)))));
+    EXPECT_TRUE(html.contains(SettingsRow(true, QStringLiteral("Номер 3"),
+                                          shown(QStringLiteral("8(903)123-45-67"), QStringLiteral("89031234567")),
+                                          shown(QStringLiteral("8(495)123-45-67"), QStringLiteral("84951234567")))));
+    const QString first = shown(QStringLiteral("8(912)345-67-89, голосовая связь"), QStringLiteral("8912345678910"));
+    EXPECT_TRUE(html.contains(SettingsRow(false, QStringLiteral("Номер 1"), first, first)));
     // The checks.
     EXPECT_TRUE(html.contains(QStringLiteral("<b>RZK65 v3.05 MERAN</b>")));
     ASSERT_TRUE(record.status.firstClockOffset);
