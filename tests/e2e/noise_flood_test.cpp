@@ -73,7 +73,7 @@ TEST_F(ProgramTest, HundredMegabytesWithoutFrameMarkersThenAValidReply)
     EXPECT_EQ(Edit("sMaskEdit6")->Text(), QStringLiteral("9168887766"));
     EXPECT_FALSE(HasLogLine(QStringLiteral("Несовпадение контрольной суммы"), kRed)) << LogText();
     EXPECT_TRUE(alerts_.All().isEmpty()) << alerts_.Last().toStdString();
-    EXPECT_TRUE(form_->Link().BComPort1->IsOpen());
+    EXPECT_TRUE(form_->Link().IsOpen());
     QObject::disconnect(watch);
 }
 
