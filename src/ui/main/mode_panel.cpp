@@ -8,13 +8,14 @@
 #include <algorithm>
 #include <string>
 
+#include "link/rzk_link.h"
+#include "protocol/shown_values.h"
 #include "ui/controls/alerts.h"
+#include "ui/controls/app_errors.h"
 #include "ui/controls/changed_mark.h"
 #include "ui/controls/geometry.h"
 #include "ui/controls/group_box.h"
-#include "ui/controls/app_errors.h"
 #include "ui/controls/link_buttons.h"
-#include "link/rzk_link.h"
 
 namespace rzk {
 
@@ -27,7 +28,8 @@ TModePanel::TModePanel(QWidget* form, RzkLink& link) : QObject(form), form_(form
     sComboBox2->setObjectName(QStringLiteral("sComboBox2"));
     sComboBox2->setGeometry(104, 28, 128, 25);
     sComboBox2->setToolTip(QStringLiteral("Режим работы РЗК"));
-    sComboBox2->addItems({QStringLiteral("любых изменениях"), QStringLiteral("авариях")});
+    for (std::string_view name : kOperatingModeNames)
+        sComboBox2->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     sComboBox2->setCurrentIndex(-1);
     sButton5 = Button(sGroupBox2, "sButton5", QStringLiteral("Установить"), QRect(235, 27, 81, 27),
                       QStringLiteral("Установить режим работы"));

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "link/session_record.h"
+#include "protocol/shown_values.h"
 
 namespace rzk {
 
@@ -106,6 +107,40 @@ QString OutcomeHtml(const RecordedWrite& write)
     return QStringLiteral("<span class=\"warn\">нет ответа</span>");
 }
 
+// A write as the windows show what it sets (the mode by its name, a number
+// as its edit shows it), with a link to the command as it was sent; every
+// other command as it was sent, field by field where it carries a block.
+QString SentHtml(const RecordedWrite& w, int n, RecordCopy copy)
+{
+    const auto shown = ShownWrite(w.command);
+    if (!shown)
+        return QStringLiteral("<span class=\"code\">%1</span>").arg(CommandHtml(w.command, copy));
+    QString html;
+    for (const auto& [title, value] : *shown)
+        html += QStringLiteral("%1: <b>%2</b><br>").arg(Esc(Utf8(title)), Esc(Utf8(value)));
+    return html + QStringLiteral("<a class=\"small\" href=\"#sent-%1\">как отправлено</a>").arg(n);
+}
+
+// The commands whose row shows what they set, as they were sent.
+QString SentCommands(const SessionRecord& record, RecordCopy copy)
+{
+    QString rows;
+    int n = 0;
+    for (const auto& w : record.writes) {
+        ++n;
+        if (ShownWrite(w.command))
+            rows += QStringLiteral("<tr><td><a name=\"sent-%1\"></a>%1</td><td class=\"code\">%2</td></tr>\n")
+                        .arg(n)
+                        .arg(CommandHtml(w.command, copy));
+    }
+    if (rows.isEmpty())
+        return {};
+    return Section(QStringLiteral("Команды записи, как отправлены")) +
+           QStringLiteral("<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"4\">\n"
+                          "<thead><tr><th width=\"4%\">№</th><th>Отправлено</th></tr></thead>\n") +
+           rows + QStringLiteral("</table>\n");
+}
+
 QString Writes(const SessionRecord& record, RecordCopy copy)
 {
     QString html = Section(QStringLiteral("Записи в устройство"));
@@ -118,14 +153,13 @@ QString Writes(const SessionRecord& record, RecordCopy copy)
         QStringLiteral("<p>Записей: %1, подтверждено устройством: %2.</p>\n").arg(record.writes.size()).arg(confirmed);
     html += QStringLiteral("<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"4\">\n"
                            "<thead><tr><th width=\"4%\">№</th><th width=\"11%\">Время</th><th width=\"23%\">Что</th>"
-                           "<th>Отправлено</th><th width=\"20%\">Результат</th></tr></thead>\n");
+                           "<th>Записано</th><th width=\"20%\">Результат</th></tr></thead>\n");
     int n = 0;
     for (const auto& w : record.writes) {
-        html +=
-            QStringLiteral(
-                "<tr><td>%1</td><td class=\"nowrap\">%2</td><td>%3</td><td class=\"code\">%4</td><td>%5</td></tr>\n")
-                .arg(++n)
-                .arg(TimeText(w.time), Esc(Utf8(w.what)), CommandHtml(w.command, copy), OutcomeHtml(w));
+        ++n;
+        html += QStringLiteral("<tr><td>%1</td><td class=\"nowrap\">%2</td><td>%3</td><td>%4</td><td>%5</td></tr>\n")
+                    .arg(n)
+                    .arg(TimeText(w.time), Esc(Utf8(w.what)), SentHtml(w, n, copy), OutcomeHtml(w));
     }
     return html + QStringLiteral("</table>\n");
 }
@@ -164,7 +198,12 @@ QString ValueHtml(SettingsGroupId group, const std::string& name, const std::str
         return QStringLiteral("<span class=\"muted\">(пусто)</span>");
     if (group == SettingsGroupId::Ftp && name == "pass")
         return HiddenMark();
-    return QStringLiteral("<span class=\"code\">%1</span>").arg(FieldValueHtml(group, name, *value, copy));
+    const QString raw = FieldValueHtml(group, name, *value, copy);
+    // The mode by its name, a number as its edit shows it; the value as the
+    // device holds it beside, in grey.
+    if (const std::string shown = ShownFieldValue(group, name, *value); !shown.empty())
+        return QStringLiteral("%1 <span class=\"code muted\">%2</span>").arg(Esc(Utf8(shown)), raw);
+    return QStringLiteral("<span class=\"code\">%1</span>").arg(raw);
 }
 
 // The fields of a group in both snapshots, by name and occurrence, in the
@@ -401,6 +440,7 @@ QString RecordHtml(const SessionRecord& record, const LocalTime& madeAt, RecordC
     html += Writes(record, copy);
     html += Checks(record, copy);
     html += Settings(record, copy);
+    html += SentCommands(record, copy);
     html += QStringLiteral("<p class=\"sign\">Инженер: ____________________ &nbsp; Подпись: ____________ &nbsp; "
                            "Дата: __________</p>\n");
     return html + QStringLiteral("</body>\n</html>\n");

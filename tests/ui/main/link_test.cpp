@@ -14,6 +14,7 @@
 #include "protocol/recording_context.h"
 #include "serial/bcport.h"
 #include "ui/controls/alerts.h"
+#include "ui/controls/app_errors.h"
 #include "ui/main/device_end.h"
 
 namespace rzk::test {
@@ -55,6 +56,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(device.Ok());
+        GuardLinkSteps(link);
         link.SetReplyContext(&context);
         QObject::connect(&link, &RzkLink::LogLine, [this](const QString& text, LogKind kind) {
             logLines << QString::number(static_cast<int>(kind)) + ":" + text;
@@ -237,6 +239,20 @@ TEST_F(LinkTest, FailingHandlerEmptiesTheBufferAndIsReported)
     EXPECT_EQ(device.ReadLine(), Framed("!RZSc"));
     EXPECT_TRUE(logLines.isEmpty());
     EXPECT_EQ(context.calls, (std::vector<std::string>{"SetOperatingMode 0", "SendNextInitialRequest"}));
+}
+
+TEST_F(LinkTest, WithoutTheWindowsAFailingHandlerLeavesTheLinkByItsSignal)
+{
+    // The headless program installs no guard: the error comes out as text.
+    link.SetStepGuard(nullptr);
+    QStringList failures;
+    QObject::connect(&link, &RzkLink::StepFailed, [&](const QString& message) { failures << message; });
+    link.SetInitialRequestCounter(3);
+    device.Reply("RZSrX");
+    ASSERT_TRUE(DeviceEnd::WaitFor([&] { return !failures.isEmpty(); }));
+    EXPECT_TRUE(failures.front().contains(QStringLiteral("X")));
+    EXPECT_TRUE(alerts.All().isEmpty());
+    EXPECT_TRUE(link.ReceiveBuffer().empty());
 }
 
 TEST(AnswerTime, AFewSecondsPlusTheCommandsLineTime)

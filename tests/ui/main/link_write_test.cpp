@@ -17,6 +17,7 @@
 #include "serial/bcport.h"
 #include "serial/fake_driver.h"
 #include "ui/controls/alerts.h"
+#include "ui/controls/app_errors.h"
 #include "ui/controls/link_buttons.h"
 #include "ui/main/device_end.h"
 
@@ -28,6 +29,7 @@ protected:
     void Open(double bytesPerSecond)
     {
         ASSERT_TRUE(device.Ok());
+        GuardLinkSteps(link);
         model = std::make_shared<OutputModel>(bytesPerSecond);
         UseModel(*LinkProbe::BComPort1(link), model);
         link.OpenPort(device.Path());

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "ui/record/record_html.h"
 #include "link/session_record.h"
+#include "ui/record/record_html.h"
 
 namespace rzk::test {
 namespace {
@@ -48,8 +48,11 @@ SessionRecord SampleRecord()
 TEST(RecordHtmlTest, SettingsAreComparedAndThePasswordIsNeverPrinted)
 {
     const QString html = RecordHtml(SampleRecord(), LocalTime{2026, 12, 12, 11, 0, 0});
-    EXPECT_TRUE(html.contains(QStringLiteral("<tr class=\"changed\"><td>Режим</td><td><span class=\"code\">0</span>"
-                                             "</td><td><span class=\"code\">1</span></td></tr>")))
+    // The mode by its name as the main window's list shows it, the value
+    // the device holds beside it.
+    EXPECT_TRUE(html.contains(QStringLiteral("<tr class=\"changed\"><td>Режим</td><td>любых изменениях <span "
+                                             "class=\"code muted\">0</span></td><td>авариях <span class=\"code "
+                                             "muted\">1</span></td></tr>")))
         << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("<tr><td>host</td>")));  // unchanged, not marked
     // The password changed, and still neither value is shown.
@@ -64,6 +67,27 @@ TEST(RecordHtmlTest, SettingsAreComparedAndThePasswordIsNeverPrinted)
     EXPECT_TRUE(html.contains(QStringLiteral("<b>RZK65 v3.05 &lt;Д&gt;</b>")));
     EXPECT_TRUE(html.contains(QStringLiteral("Проверено &amp; принято")));
     EXPECT_TRUE(html.contains(QStringLiteral("Сеанс начат</td><td>12.12.2026, 09:05:00")));
+}
+
+TEST(RecordHtmlTest, AWriteShowsTheFieldItSetAndItsCommandIsOneLinkAway)
+{
+    SessionRecord r = SampleRecord();
+    RecordedWrite phone;
+    phone.what = "Номер телефона 4";
+    phone.command = "!RZSF489167778899";
+    phone.outcome = WriteOutcome::Confirmed;
+    r.writes.push_back(phone);
+    r.initial.Group(SettingsGroupId::Phones) = ReadGroup(SettingsGroupId::Phones, {{"1", "8916777889910"}});
+    const QString html = RecordHtml(r, LocalTime{});
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>Номер телефона 4: <b>8(916)777-88-99</b><br><a class=\"small\" "
+                                             "href=\"#sent-2\">как отправлено</a></td>")))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<a name=\"sent-2\"></a>2</td><td class=\"code\">!RZSF489167778899")));
+    EXPECT_TRUE(html.contains(QStringLiteral("8(916)777-88-99, голосовая связь <span class=\"code muted\">"
+                                             "8916777889910</span>")));
+    // A block write stays field by field as sent, with no second copy.
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;pass&gt;••••••<br>&lt;/ftp&gt;")));
+    EXPECT_FALSE(html.contains(QStringLiteral("sent-1")));
 }
 
 TEST(RecordHtmlTest, AnEmptySessionSaysWhatDidNotHappen)
