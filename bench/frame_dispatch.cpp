@@ -2,9 +2,9 @@
 // receive buffer, quiet timer, dispatch):
 //  1. overhead: time from the last byte of a reply written on the device side
 //     of a pseudo-terminal to its dispatch, minus the 150 ms quiet interval;
-//  2. the same overhead with the traffic monitor closed and open, in
-//     alternating blocks of one run: the monitor's window shown (offscreen)
-//     with its ring already full (100,000 lines, so every new line also drops
+//  2. the same overhead with the traffic monitor closed (the link's ring
+//     records alone) and open, in alternating blocks of one run: the
+//     monitor's window shown (offscreen) with the ring already full (100,000 lines, so every new line also drops
 //     one), and the time the window takes to bring 1,000 new lines into view;
 //  3. the initial read sequence (version, mode, numbers, table) against the
 //     simulated device paced at 9600 bit/s, compared with the line's limit:
@@ -29,10 +29,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "link/rzk_link.h"
 #include "protocol/frame.h"
 #include "rzk-sim/simulator.h"
-#include "serial/bcport.h"
-#include "link/rzk_link.h"
 #include "ui/monitor/traffic_model.h"
 #include "ui/monitor/traffic_monitor.h"
 
@@ -130,8 +129,7 @@ int MeasureOverhead(int samples)
     close(slave);
 
     rzk::RzkLink link;
-    link.BComPort1->SetPort(name);
-    link.BComPort1->Open();
+    link.OpenPort(name);
 
     Clock::time_point dispatched{};
     int replies = 0;
@@ -157,7 +155,7 @@ int MeasureOverhead(int samples)
         if (std::getenv("RZK_BENCH_VERBOSE") && overhead.back() > 2.0)
             std::printf("  sample %d: %.3f ms\n", i, overhead.back());
     }
-    link.BComPort1->Close();
+    link.ClosePort();
     close(master);
     std::printf("reply dispatch overhead beyond the 150 ms quiet interval, %d replies:\n", samples);
     std::printf("  median %.3f ms, p99 %.3f ms, min %.3f ms, max %.3f ms\n", Percentile(overhead, 0.5),
@@ -182,8 +180,7 @@ int MeasureMonitorCost(int samples)
     close(slave);
 
     rzk::RzkLink link;
-    link.BComPort1->SetPort(name);
-    link.BComPort1->Open();
+    link.OpenPort(name);
     Clock::time_point dispatched{};
     int replies = 0;
     QObject::connect(&link, &rzk::RzkLink::ReplyReceived, [&](const std::string&) {
@@ -194,17 +191,16 @@ int MeasureMonitorCost(int samples)
     // The monitor with a full ring: a hundred thousand lines of the usual
     // kinds, every one a row of its table.
     rzk::TTrafficMonitor monitor(link);
-    monitor.setAttribute(Qt::WA_DeleteOnClose, false);
     const std::string command = rzk::AddChecksum("!RZSC");
     const std::string frame = rzk::AddChecksum("$RZSC02");
-    for (std::size_t i = 0; i < rzk::TrafficLog::kDefaultCapacity / 2; ++i) {
+    for (std::size_t i = 0; i < rzk::TrafficRing::kDefaultCapacity / 2; ++i) {
         monitor.Record().TapSent(command, rzk::SentKind::Command);
         monitor.Record().TapQuiet(frame, rzk::BufferKind::Frame, true);
     }
     monitor.UpdateLines();
 
+    // Shown, the window follows the link's ring; hidden, the ring records alone.
     const auto setOpen = [&](bool open) {
-        link.SetTap(open ? &monitor : nullptr);
         monitor.setVisible(open);
         SpinUntil([] { return false; }, 300);  // the window settles
     };
@@ -245,8 +241,7 @@ int MeasureMonitorCost(int samples)
         monitor.UpdateLines();
         updateMs.push_back(Ms(Clock::now() - start));
     }
-    link.SetTap(nullptr);
-    link.BComPort1->Close();
+    link.ClosePort();
     close(master);
 
     const double closed = Percentile(closedMs, 0.5);
@@ -275,8 +270,7 @@ int MeasureSequence(int sequences)
     rzk::RzkLink link;
     SequenceContext context(link);
     link.SetReplyContext(&context);
-    link.BComPort1->SetPort(sim.SlavePath());
-    link.BComPort1->Open();
+    link.OpenPort(sim.SlavePath());
 
     std::vector<std::string> frames;
     Clock::time_point lastTable{};
@@ -314,7 +308,7 @@ int MeasureSequence(int sequences)
     }
     std::printf("initial read sequence at 9600 bit/s, %d runs: median %+.2f %% against the limit, worst %+.2f %%\n",
                 sequences, (Percentile(ratios, 0.5) - 1.0) * 100.0, (Percentile(ratios, 1.0) - 1.0) * 100.0);
-    link.BComPort1->Close();
+    link.ClosePort();
     sim.Stop();
     return 0;
 }

@@ -1,5 +1,5 @@
-// Memory of the two records that a talkative device fills: the traffic
-// monitor's ring and the main window's log, under a flood, and what saving
+// Memory of the two records that a talkative device fills: the link's traffic
+// ring (the monitor shows it) and the main window's log, under a flood, and what saving
 // them costs. One record per run, so that each figure starts from a clean
 // process:
 //
@@ -30,10 +30,10 @@
 #include <malloc.h>
 #include <string>
 
+#include "link/rzk_link.h"
+#include "link/traffic_ring.h"
 #include "ui/controls/log_pane.h"
 #include "ui/controls/save_file.h"
-#include "link/rzk_link.h"
-#include "ui/monitor/traffic_log.h"
 #include "ui/monitor/traffic_monitor.h"
 
 namespace {
@@ -95,7 +95,6 @@ int Ring(long megabytes, long entryBytes)
 {
     rzk::RzkLink link;
     rzk::TTrafficMonitor monitor(link);
-    monitor.setAttribute(Qt::WA_DeleteOnClose, false);
     monitor.show();
     QApplication::processEvents();
     const long baseKb = HeldKb();
@@ -112,7 +111,7 @@ int Ring(long megabytes, long entryBytes)
         chunk.resize(static_cast<std::size_t>(size));
         for (char& c : chunk)
             c = static_cast<char>(' ' + noise.Next() % 95);
-        monitor.TapReceived(chunk);
+        link.Traffic().TapReceived(chunk);
         fed += size;
         ++entries;
         // The window catches up as it does once a second under a stream.

@@ -26,10 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "../tests/link_probe.h"
 #include "../tests/serial/fake_driver.h"
+#include "link/rzk_link.h"
 #include "protocol/frame.h"
 #include "rzk-sim/simulator.h"
-#include "link/rzk_link.h"
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -120,9 +121,9 @@ int main(int argc, char** argv)
 
     auto line = std::make_shared<rzk::test::OutputModel>(kLineBytesPerSecond);
     rzk::RzkLink link;
-    rzk::test::UseModel(*link.BComPort1, line);
+    rzk::test::UseModel(*rzk::LinkProbe::BComPort1(link), line);
     link.OpenPort(sim.SlavePath());
-    if (!link.BComPort1->IsOpen()) {
+    if (!link.IsOpen()) {
         std::fprintf(stderr, "the port did not open\n");
         return 1;
     }
@@ -145,7 +146,7 @@ int main(int argc, char** argv)
             bool returned = false;
             const Figures f = Measure(
                 [&] {
-                    link.BComPort1->SendText(wire);
+                    rzk::LinkProbe::BComPort1(link)->SendText(wire);
                     returned = true;
                 },
                 [&] { return returned; });
@@ -158,7 +159,7 @@ int main(int argc, char** argv)
         {
             const int before = sent;
             if (link.State() == rzk::LinkState::Waiting)
-                link.AnswerTimerTimer();
+                rzk::LinkProbe::AnswerTimerTimer(link);
             const Figures f = Measure([&] { link.SendRequest(command); }, [&] { return sent > before; });
             stallLink.push_back(f.stallMs);
             callLink.push_back(f.callMs);

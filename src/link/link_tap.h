@@ -1,8 +1,8 @@
 #pragma once
-// What the link hands to the traffic monitor: every text it writes, every
-// chunk the port delivers, and what the quiet timer found in the receive
-// buffer. The link calls a tap only while one is attached; without one it
-// checks a single pointer.
+// What the link hands to its traffic ring: every text it writes, every chunk
+// the port delivers, and what the quiet timer found in the receive buffer.
+// The ring records each call and hands it on to its follower (the traffic
+// monitor while it is shown); without one it checks a single pointer.
 #include <string_view>
 
 #include "protocol/receive.h"

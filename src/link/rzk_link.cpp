@@ -119,6 +119,16 @@ void RzkLink::OpenPort(const std::string& port)
         SetState(LinkState::Idle);
 }
 
+const std::string& RzkLink::PortName() const
+{
+    return BComPort1->Port();
+}
+
+bool RzkLink::IsOpen() const
+{
+    return BComPort1->IsOpen();
+}
+
 void RzkLink::ClosePort()
 {
     BComPort1->Close();
@@ -256,8 +266,7 @@ void RzkLink::WriteDone()
         // Out of the queue first: the tap and Sent's receivers may send.
         const PendingWrite write = std::move(writes_.front());
         writes_.pop_front();
-        if (tap_)
-            tap_->TapSent(write.wire, write.kind);
+        traffic_.TapSent(write.wire, write.kind);
         emit Sent(write.wire);
         // The device answers once it has the whole command: it gets its own
         // time from now at least.
@@ -386,8 +395,7 @@ void RzkLink::BComPort1RxChar(TBComPort* sender, int count)
 {
     std::string received;
     sender->ReceiveText(received, count);
-    if (tap_)
-        tap_->TapReceived(received);
+    traffic_.TapReceived(received);
     AppendToBuffer(receiveBuffer_, received);
     Timer1->start();
 }
@@ -402,8 +410,8 @@ void RzkLink::Timer1Timer()
     // reply.
     RunStep([this] {
         const BufferKind kind = ClassifyBuffer(receiveBuffer_);
-        if (tap_ && (kind == BufferKind::Probe || kind == BufferKind::Confirmation))
-            tap_->TapQuiet(receiveBuffer_, kind, false);
+        if (kind == BufferKind::Probe || kind == BufferKind::Confirmation)
+            traffic_.TapQuiet(receiveBuffer_, kind, false);
         switch (kind) {
         case BufferKind::Probe:
             receiveBuffer_.clear();
@@ -435,15 +443,13 @@ void RzkLink::Timer1Timer()
         }
     });
     // The line is quiet and the reply handled: the monitor shows it now.
-    if (tap_)
-        tap_->TapQuietDone();
+    traffic_.TapQuietDone();
 }
 
 void RzkLink::DispatchBuffer(const std::string& buffer)
 {
     const std::optional<std::string> frame = VerifiedFrame(buffer);
-    if (tap_)
-        tap_->TapQuiet(buffer, BufferKind::Frame, frame.has_value());
+    traffic_.TapQuiet(buffer, BufferKind::Frame, frame.has_value());
     const bool pollAnswer = frame && IsPollAnswer(*frame);
     // The answer to a private request, or one that came after its time, goes
     // to its sender alone (a broken one as none).

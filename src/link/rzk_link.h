@@ -2,7 +2,11 @@
 // The link to the device: the one port object BComPort1, the receive buffer,
 // the 150 ms quiet timer Timer1, SendCommand, the handshake and the initial
 // read sequence. It owns no widgets: the main window owns it and gives it the
-// reply router; tests drive it with a context of their own.
+// reply router; tests drive it with a context of their own. The port and the
+// timers are its own: others learn the port's name and whether it is open.
+//
+// It records the traffic from its start in its ring (Traffic), which the
+// traffic monitor shows.
 //
 // It also knows the state of the exchange, which every sending button
 // follows: the port closed, idle, waiting for the answer to a request, or lost
@@ -29,6 +33,7 @@
 #include <string>
 
 #include "link/link_tap.h"
+#include "link/traffic_ring.h"
 #include "protocol/dispatch.h"
 #include "protocol/tagged_block.h"
 
@@ -38,6 +43,7 @@ namespace rzk {
 
 class TBComPort;
 struct TransferRecord;
+struct LinkProbe;
 
 enum class LinkState { Closed, Idle, Waiting, Lost };
 
@@ -64,15 +70,23 @@ public:
     // verified and announced by ReplyReceived only.
     void SetReplyContext(ReplyContext* context) { context_ = context; }
 
-    // The traffic monitor's tap (nullptr: none). It sees every text written,
-    // every chunk received and what the quiet timer found.
-    void SetTap(LinkTap* tap) { tap_ = tap; }
-    LinkTap* Tap() const { return tap_; }
+    // The record of every text written, every chunk received and what the
+    // quiet timer found, kept from the link's start within its bounds.
+    TrafficRing& Traffic() { return traffic_; }
+    const TrafficRing& Traffic() const { return traffic_; }
+    // Who follows the traffic as the ring records it (the traffic monitor
+    // while it is shown; nullptr: nobody): the ring's follower.
+    void SetTap(LinkTap* tap) { traffic_.SetFollower(tap); }
+    LinkTap* Tap() const { return traffic_.Follower(); }
 
     // Opens BComPort1 on the given device (EComPort when it cannot) and closes
     // it; the state follows.
     void OpenPort(const std::string& port);
     void ClosePort();
+    // The device the port was last opened on (or is to be), and whether it is
+    // open now.
+    const std::string& PortName() const;
+    bool IsOpen() const;
 
     // Frames the command (checksum and LF) and writes it; nothing while the
     // port is closed. While "$DEDAV" sits in the receive buffer the text goes
@@ -130,21 +144,6 @@ public:
 
     const std::string& ReceiveBuffer() const { return receiveBuffer_; }
 
-    TBComPort* BComPort1 = nullptr;
-    QTimer* Timer1 = nullptr;
-    // Ends a wait for an answer that does not come.
-    QTimer* AnswerTimer = nullptr;
-    // Looks at a write that has not left when its write time-out expires.
-    QTimer* WriteTimer = nullptr;
-
-    // Handlers (public so that tests can call them directly).
-    void BComPort1RxChar(TBComPort* sender, int count);
-    void Timer1Timer();
-    void AnswerTimerTimer();
-    // The port reported progress of the write (OnTxEmpty), or its time-out
-    // expired: finishes it once every byte has left, or fails it.
-    void WriteProgress();
-
 signals:
     // A line for the log, with its kind (the main window picks the colour).
     void LogLine(const QString& text, rzk::LogKind kind);
@@ -164,6 +163,23 @@ signals:
     void StepFailed(const QString& message);
 
 private:
+    // The link's own tests reach the port, the timers and the handlers.
+    friend struct LinkProbe;
+
+    TBComPort* BComPort1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    // Ends a wait for an answer that does not come.
+    QTimer* AnswerTimer = nullptr;
+    // Looks at a write that has not left when its write time-out expires.
+    QTimer* WriteTimer = nullptr;
+
+    void BComPort1RxChar(TBComPort* sender, int count);
+    void Timer1Timer();
+    void AnswerTimerTimer();
+    // The port reported progress of the write (OnTxEmpty), or its time-out
+    // expired: finishes it once every byte has left, or fails it.
+    void WriteProgress();
+
     void RunStep(const std::function<void()>& step);
     void SetState(LinkState state);
     void FinishPrivate(const std::optional<std::string>& frame);
@@ -193,7 +209,7 @@ private:
     };
     ReplyContext* context_ = nullptr;
     StepGuard guard_;
-    LinkTap* tap_ = nullptr;
+    TrafficRing traffic_;
     SharedSettings shared_;
     std::string receiveBuffer_;
     int initialRequestCounter_ = 0;

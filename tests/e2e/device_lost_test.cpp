@@ -2,6 +2,7 @@
 // program closes the port, says so, frees the buttons of a request that can no
 // longer be answered, and "Пуск" connects again once the device is back.
 #include "e2e/program_fixture.h"
+#include "link_probe.h"
 
 namespace rzk::e2e {
 namespace {
@@ -19,7 +20,7 @@ TEST_F(ProgramTest, DeviceLostWhileConnectedClosesThePortAndPuskConnectsAgain)
     ASSERT_EQ(form_->Link().State(), LinkState::Waiting);
     sim_->Stop();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Link().BComPort1->IsOpen(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Link().IsOpen(); }, 5000));
     EXPECT_EQ(form_->Link().State(), LinkState::Lost);
     EXPECT_EQ(LampColor(), kRed);
     EXPECT_EQ(StatusText(), QStringLiteral("  Порт закрыт"));
@@ -28,7 +29,7 @@ TEST_F(ProgramTest, DeviceLostWhileConnectedClosesThePortAndPuskConnectsAgain)
         lostLines += e.text.startsWith(QStringLiteral("Связь с портом")) && e.color.rgb() == kRed;
     EXPECT_EQ(lostLines, 1) << LogText();
     // Nothing is waiting any more.
-    EXPECT_FALSE(form_->Link().AnswerTimer->isActive());
+    EXPECT_FALSE(LinkProbe::AnswerTimer(form_->Link())->isActive());
     EXPECT_EQ(SendingButtons(false), "");
 
     // The device is back under the same name: "Пуск" as the user would.
@@ -36,7 +37,7 @@ TEST_F(ProgramTest, DeviceLostWhileConnectedClosesThePortAndPuskConnectsAgain)
     sim_->Start();
     const int handshakes = sim_->Handshakes();
     Click("sButton1");
-    ASSERT_TRUE(form_->Link().BComPort1->IsOpen());
+    ASSERT_TRUE(form_->Link().IsOpen());
     ASSERT_TRUE(QTest::qWaitFor([&] { return sim_->Connected(); }, 3000));
     sim_->SendProbe();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sim_->Handshakes() > handshakes; }, 5000));

@@ -14,12 +14,13 @@
 
 #include "e2e/process_watch.h"
 #include "e2e/program_fixture.h"
+#include "link/wire_text.h"
+#include "link_probe.h"
 #include "protocol/frame.h"
 #include "protocol/ftp_block.h"
 #include "protocol/phones.h"
 #include "ui/controls/changed_mark.h"
 #include "ui/controls/radio_group.h"
-#include "link/wire_text.h"
 #include "ui/settings/ftp/ftp_window.h"
 
 namespace rzk::e2e {
@@ -94,11 +95,11 @@ protected:
         idleWall_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         ++losses_;
 
-        EXPECT_FALSE(form_->Link().BComPort1->IsOpen());
+        EXPECT_FALSE(form_->Link().IsOpen());
         EXPECT_EQ(StatusText(), QStringLiteral("  Порт закрыт"));
         EXPECT_EQ(LampColor(), kRed);
         EXPECT_EQ(LostLines(), lostBefore + 1) << LogText();
-        EXPECT_FALSE(form_->Link().AnswerTimer->isActive());
+        EXPECT_FALSE(LinkProbe::AnswerTimer(form_->Link())->isActive());
         EXPECT_EQ(SendingButtons(false), "");
         // The beginning of a reply that the loss cut off is no broken reply.
         EXPECT_FALSE(HasLogLine(kMismatch, kRed)) << LogText();
@@ -114,7 +115,7 @@ protected:
         sim_->Start();
         Find<QComboBox>("sComboBox1")->setEditText(LinkPath());
         Click("sButton1");
-        ASSERT_TRUE(form_->Link().BComPort1->IsOpen()) << round;
+        ASSERT_TRUE(form_->Link().IsOpen()) << round;
         ASSERT_TRUE(QTest::qWaitFor([&] { return sim_->Connected(); }, 5000));
         EXPECT_EQ(LampColor(), kLampGreen);
         EXPECT_EQ(form_->Link().State(), LinkState::Idle);

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "e2e/program_fixture.h"
+#include "link_probe.h"
 #include "ui/controls/changed_mark.h"
 
 namespace rzk::e2e {
@@ -76,7 +77,7 @@ TEST_F(ProgramTest, DoubleClickOnNumbersWritesOnceAndHoldsTheButtonsUntilTheChai
     EXPECT_EQ(SendingButtons(false), "");
     for (const char* name : kSendingButtons)
         EXPECT_EQ(history.changes[QString::fromLatin1(name)], (std::vector<bool>{false, true})) << name;
-    EXPECT_FALSE(form_->Link().AnswerTimer->isActive());
+    EXPECT_FALSE(LinkProbe::AnswerTimer(form_->Link())->isActive());
     EXPECT_FALSE(HasLogLine(kNoAnswer, kRed)) << LogText();
 
     for (int i = 0; i < 5; ++i)
@@ -92,7 +93,7 @@ TEST_F(ProgramTest, NoAnswerWithinTheAnswerTimeIsLoggedAndFreesTheButtons)
     sim_->SetPace(1);
     Click("sButton6");
     ASSERT_TRUE(WaitForCommand("!RZSF1"));
-    EXPECT_TRUE(form_->Link().AnswerTimer->isActive());
+    EXPECT_TRUE(LinkProbe::AnswerTimer(form_->Link())->isActive());
     EXPECT_EQ(SendingButtons(true), "");
 
     ASSERT_TRUE(WaitForLogLine(kNoAnswer, kRed, 15000)) << LogText();
@@ -159,7 +160,7 @@ TEST_F(ProgramTest, RefusedMainWindowWritesKeepTheUsersEntries)
         ASSERT_TRUE(QTest::qWaitFor([&] { return LogLineCount(kRefused, kRed) == refusals + 1; }, 5000)) << LogText();
         // The refusal was the answer: the exchange is over as it is logged.
         EXPECT_EQ(form_->Link().State(), LinkState::Idle);
-        EXPECT_FALSE(form_->Link().AnswerTimer->isActive());
+        EXPECT_FALSE(LinkProbe::AnswerTimer(form_->Link())->isActive());
         EXPECT_EQ(SendingButtons(false), "");
 
         QTest::qWait(300);  // a further write would have reached the device by now

@@ -3,6 +3,7 @@
 // follow the flood, and the reply is dispatched.
 #include "e2e/process_watch.h"
 #include "e2e/program_fixture.h"
+#include "link/traffic_ring.h"
 #include "protocol/frame.h"
 #include "protocol/receive.h"
 
@@ -11,7 +12,8 @@ namespace {
 
 constexpr std::uint64_t kFloodBytes = 100ull * 1000 * 1000;
 // Resident memory may grow by this much at most while the flood passes
-// (a tenth of it; what the program keeps of it is a few tens of KiB).
+// (a tenth of it; what the program keeps of it is a few tens of KiB), beyond
+// what the link's traffic ring keeps of it (16 MB of text at most).
 constexpr long kGrowthKiB = 10 * 1024;
 
 TEST_F(ProgramTest, HundredMegabytesWithoutFrameMarkersThenAValidReply)
@@ -62,7 +64,10 @@ TEST_F(ProgramTest, HundredMegabytesWithoutFrameMarkersThenAValidReply)
 #if !defined(__SANITIZE_ADDRESS__)
     // Under AddressSanitizer freed memory waits in its quarantine (up to
     // 256 MB), so resident memory says nothing there; the buffer's bound does.
-    EXPECT_LE(rssMax - rss0, kGrowthKiB);
+    const TrafficRing& ring = form_->Link().Traffic();
+    EXPECT_LE(ring.Bytes(), TrafficRing::kDefaultByteBound);
+    const long ringKiB = static_cast<long>((ring.Bytes() + ring.Size() * sizeof(TrafficLine)) / 1024);
+    EXPECT_LE(rssMax - rss0, kGrowthKiB + ringKiB) << "the ring keeps " << ringKiB << " KiB";
 #endif
     // The device's whole output went through the program: nothing held back in the simulator.
     EXPECT_LE(sim_->MaxHeldOutput(), 2 * 64 * 1024u);
@@ -73,7 +78,7 @@ TEST_F(ProgramTest, HundredMegabytesWithoutFrameMarkersThenAValidReply)
     EXPECT_EQ(Edit("sMaskEdit6")->Text(), QStringLiteral("9168887766"));
     EXPECT_FALSE(HasLogLine(QStringLiteral("Несовпадение контрольной суммы"), kRed)) << LogText();
     EXPECT_TRUE(alerts_.All().isEmpty()) << alerts_.Last().toStdString();
-    EXPECT_TRUE(form_->Link().BComPort1->IsOpen());
+    EXPECT_TRUE(form_->Link().IsOpen());
     QObject::disconnect(watch);
 }
 

@@ -31,7 +31,7 @@ TEST_F(ProgramTest, PuskOnAPortHeldByATerminalProgramNamesItBelowThePortsMessage
     EXPECT_TRUE(details.contains(
         QStringLiteral("Порт открыт программой терминала minicom (процесс %1, пользователь ").arg(minicom.Pid())))
         << details.toStdString();
-    EXPECT_FALSE(form_->Link().BComPort1->IsOpen());
+    EXPECT_FALSE(form_->Link().IsOpen());
     EXPECT_EQ(StatusText(), QStringLiteral("  Порт закрыт"));
     // The device may see the terminal program's open, but no program spoke to it.
     EXPECT_EQ(sim_->Handshakes(), 0);
@@ -93,7 +93,7 @@ TEST_F(ProgramTest, AnUnansweredRequestNamesTheProgramHoldingThePortWithoutALock
     ASSERT_TRUE(cat.Ok());
     Find<QComboBox>("sComboBox1")->setEditText(QString::fromStdString(device.Path()));
     Click("sButton1");
-    ASSERT_TRUE(form_->Link().BComPort1->IsOpen());
+    ASSERT_TRUE(form_->Link().IsOpen());
 
     const passwd* pw = ::getpwuid(::geteuid());
     const QString named = QStringLiteral("Порт открыт ещё и программой cat (процесс %1, пользователь %2) без "

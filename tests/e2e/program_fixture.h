@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
+#include "link/rzk_link.h"
 #include "rzk-sim/simulator.h"
 #include "serial/bcport.h"
 #include "ui/controls/alerts.h"
@@ -28,8 +30,6 @@
 #include "ui/controls/status_lamp.h"
 #include "ui/main/device_table_panel.h"
 #include "ui/main/main_window.h"
-#include "link/rzk_link.h"
-#include "app/startup.h"
 
 #include "ui/controls/qstring_print.h"  // the tests' own printer
 
@@ -105,7 +105,7 @@ protected:
     {
         Find<QComboBox>("sComboBox1")->setEditText(port.isEmpty() ? QString::fromStdString(sim_->SlavePath()) : port);
         Click("sButton1");
-        ASSERT_TRUE(form_->Link().BComPort1->IsOpen());
+        ASSERT_TRUE(form_->Link().IsOpen());
         ASSERT_TRUE(QTest::qWaitFor([&] { return sim_->Connected(); }, 3000));
     }
 

@@ -185,7 +185,7 @@ TEST_F(ProgramTest, ThePortCanBeReopenedAndTheDeviceConnectsAgain)
     const auto handshakes = sim_->Handshakes();
     sim_->SendProbe();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sim_->Handshakes() > handshakes; }, 5000));
-    EXPECT_TRUE(form_->Link().BComPort1->IsOpen());
+    EXPECT_TRUE(form_->Link().IsOpen());
 }
 
 }  // namespace

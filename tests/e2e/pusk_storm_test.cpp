@@ -4,6 +4,7 @@
 // descriptor and no thread left behind, and the link works afterwards.
 #include "e2e/process_watch.h"
 #include "e2e/program_fixture.h"
+#include "link_probe.h"
 #include "protocol/frame.h"
 #include "serial/bcport.h"
 
@@ -20,7 +21,7 @@ TEST_F(ProgramTest, PuskPressedAThousandTimesWhileTheDeviceStreams)
     Watchdog watchdog(std::chrono::seconds(60), "the Пуск presses");
 
     // Count the hand-overs of received bytes, around the link's own handler.
-    TBComPort* port = form_->Link().BComPort1;
+    TBComPort* port = LinkProbe::BComPort1(form_->Link());
     long deliveries = 0;
     const auto handler = port->OnRxChar;
     port->OnRxChar = [&deliveries, handler](TBComPort* sender, int count) {

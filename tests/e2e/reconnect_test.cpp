@@ -94,7 +94,7 @@ TEST_F(ReconnectTest, TheSameAdapterUnderAnotherNameIsOfferedAndOpenedWhenTheUse
         << LogText();
     // Offered, not opened: the port stays closed until the user says so.
     QTest::qWait(300);
-    EXPECT_FALSE(form_->Link().BComPort1->IsOpen());
+    EXPECT_FALSE(form_->Link().IsOpen());
     EXPECT_FALSE(sim_->Connected());
     EXPECT_TRUE(alerts_.All().isEmpty());
 
@@ -109,7 +109,7 @@ TEST_F(ReconnectTest, TheSameAdapterUnderAnotherNameIsOfferedAndOpenedWhenTheUse
     EXPECT_TRUE(Offer()->isVisible());
 
     QTest::mouseClick(Offer(), Qt::LeftButton);
-    ASSERT_TRUE(form_->Link().BComPort1->IsOpen());
+    ASSERT_TRUE(form_->Link().IsOpen());
     EXPECT_TRUE(Offer()->isHidden());
     EXPECT_EQ(Find<QComboBox>("sComboBox1")->currentText(), Port("ttyUSB1"));
     EXPECT_EQ(LampColor(), kLampGreen);
@@ -135,7 +135,7 @@ TEST_F(ReconnectTest, TickedInTheServiceMenuTheAdapterIsReopenedByItselfAndTheLo
     // Into another socket: the serial number tells it is the same adapter.
     tree_->UsbDevice("1-4", "0403", "6001", "A1B2C3", "FT232R USB UART");
     PlugAs("ttyUSB3", "1-4");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->Link().BComPort1->IsOpen(); }, 5000)) << LogText();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->Link().IsOpen(); }, 5000)) << LogText();
     EXPECT_TRUE(
         WaitForLogLine(QStringLiteral("Адаптер снова подключён как %1: порт открыт").arg(Port("ttyUSB3")), kBlue))
         << LogText();
@@ -164,7 +164,7 @@ TEST_F(ReconnectTest, AnotherAdapterIsNeverTaken)
     tree_->UsbDevice("1-5", "0403", "6001", "OTHER1", "FT232R USB UART");
     PlugAs("ttyUSB1", "1-5");
     QTest::qWait(1200);  // well past the time the folder is given to settle
-    EXPECT_FALSE(form_->Link().BComPort1->IsOpen());
+    EXPECT_FALSE(form_->Link().IsOpen());
     EXPECT_FALSE(sim_->Connected());
     EXPECT_TRUE(Offer()->isHidden());
     EXPECT_EQ(form_->Link().State(), LinkState::Lost);
@@ -172,7 +172,7 @@ TEST_F(ReconnectTest, AnotherAdapterIsNeverTaken)
     // The right one comes back as well: that one is taken.
     tree_->UsbTty("ttyUSB2", "1-2");
     fs::create_symlink(sim_->SlavePath(), tree_->Dev() / "ttyUSB2");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->Link().BComPort1->IsOpen(); }, 5000)) << LogText();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form_->Link().IsOpen(); }, 5000)) << LogText();
     EXPECT_EQ(Find<QComboBox>("sComboBox1")->currentText(), Port("ttyUSB2"));
 }
 
@@ -206,11 +206,11 @@ TEST_F(ReconnectTest, AFailedReopenIsNotRetriedUntilTheAdapterComesAgain)
         QTest::qWait(400);
     }
     EXPECT_EQ(failures(), 1) << LogText();
-    EXPECT_FALSE(form_->Link().BComPort1->IsOpen());
+    EXPECT_FALSE(form_->Link().IsOpen());
     ASSERT_TRUE(Offer()->isVisible());
     other.Close();
     QTest::mouseClick(Offer(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form_->Link().BComPort1->IsOpen(); }, 3000)) << LogText();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form_->Link().IsOpen(); }, 3000)) << LogText();
 }
 
 TEST_F(ReconnectTest, AnOfferIsWithdrawnWhenTheAdapterGoesAgain)

@@ -1,7 +1,9 @@
 // The traffic monitor against the simulated device: opened from the "Сервис"
 // menu, it shows the probe, the handshake and the initial reads with their
 // checksum verdicts, a corrupted checksum as wrong, a reply in bursts as its
-// chunks and one frame, the test window's poll; closed, it leaves the link.
+// chunks and one frame, the test window's poll. The link records from the
+// program's start: opened late, the monitor shows what came before; closed,
+// it stops following the link and the session stays.
 #include <QAction>
 #include <QBrush>
 #include <QTableView>
@@ -31,7 +33,7 @@ protected:
 
     // The record's lines other than chunks: direction, kind, verdict, letter
     // and the visible text, one string each.
-    static std::vector<std::string> Lines(const TrafficLog& log, std::uint64_t from = 0)
+    static std::vector<std::string> Lines(const TrafficRing& log, std::uint64_t from = 0)
     {
         std::vector<std::string> out;
         for (std::uint64_t n = std::max(from, log.First()); n < log.Total(); ++n) {
@@ -55,7 +57,7 @@ protected:
     }
 
     // Every chunk received, joined.
-    static std::string Received(const TrafficLog& log, std::uint64_t from = 0)
+    static std::string Received(const TrafficRing& log, std::uint64_t from = 0)
     {
         std::string all;
         for (std::uint64_t n = std::max(from, log.First()); n < log.Total(); ++n)
@@ -71,7 +73,7 @@ TEST_F(TrafficMonitorE2E, HandshakeInitialReadsAndACorruptedChecksum)
     EXPECT_TRUE(monitor->isVisible());
     EXPECT_FALSE(monitor->isModal());
     EXPECT_EQ(form_->Link().Tap(), monitor);
-    const TrafficLog& log = monitor->Record();
+    const TrafficRing& log = monitor->Record();
 
     Connect();
     const std::vector<std::string> lines = Lines(log);
@@ -137,50 +139,70 @@ TEST_F(TrafficMonitorE2E, AReplyInBurstsIsItsChunksAndOneFrame)
 {
     Connect();
     TTrafficMonitor* monitor = OpenMonitor();  // opened on a running link
-    const TrafficLog& log = monitor->Record();
-    EXPECT_EQ(log.Total(), 0u);
+    const TrafficRing& log = monitor->Record();
+    const std::uint64_t before = log.Total();
 
     sim_->SetSplit(4, 60);  // gaps well inside the quiet interval, long enough to be seen apart
     Click("sButton16");
     ASSERT_TRUE(WaitForLogLine(QStringLiteral("Дата и время установлены"), kGreen)) << LogText();
     sim_->SetSplit(0, 0);
     int chunks = 0;
-    for (std::uint64_t n = 0; n < log.Total(); ++n)
+    for (std::uint64_t n = before; n < log.Total(); ++n)
         chunks += log.At(n).kind == TrafficKind::Chunk;
     EXPECT_GE(chunks, 2);
-    const std::vector<std::string> lines = Lines(log);
+    const std::vector<std::string> lines = Lines(log, before);
     ASSERT_EQ(lines.size(), 2u) << Joined(lines);
     EXPECT_EQ(lines[1].rfind("← РЗК кадр верна D $RZCD", 0), 0u) << lines[1];
-    EXPECT_EQ(Received(log), log.At(log.Total() - 1).bytes + "\n");
+    EXPECT_EQ(Received(log, before), log.At(log.Total() - 1).bytes + "\n");
 }
 
 TEST_F(TrafficMonitorE2E, ThePollIsShownAsSuch)
 {
     Connect();
     TTrafficMonitor* monitor = OpenMonitor();
-    const TrafficLog& log = monitor->Record();
+    const TrafficRing& log = monitor->Record();
+    const std::uint64_t before = log.Total();
     form_->Link().SendPollCommand("!RZST");
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return log.Total() > 0 && log.At(log.Total() - 1).kind == TrafficKind::Frame; }, 5000));
-    const std::vector<std::string> lines = Lines(log);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return log.Total() > before && log.At(log.Total() - 1).kind == TrafficKind::Frame; }, 5000));
+    const std::vector<std::string> lines = Lines(log, before);
     ASSERT_EQ(lines.size(), 2u) << Joined(lines);
     EXPECT_EQ(lines[0], "→ РЗК опрос теста  T " + VisibleText(AddChecksum("!RZST")).toStdString());
     EXPECT_EQ(lines[1].rfind("← РЗК кадр верна T $RZST", 0), 0u) << lines[1];
 }
 
-TEST_F(TrafficMonitorE2E, ClosedItCostsTheLinkNothing)
+TEST_F(TrafficMonitorE2E, OpenedAfterTheExchangeItShowsItAndClosedItKeepsIt)
 {
+    Connect();  // nobody looks
     TTrafficMonitor* monitor = OpenMonitor();
+    const TrafficRing& log = monitor->Record();
+    const std::vector<std::string> lines = Lines(log);
+    ASSERT_GE(lines.size(), 13u) << Joined(lines);
+    EXPECT_EQ(lines[0], "← РЗК запрос at+gmm нет  at+gmm\\r\\n");
+    EXPECT_EQ(lines[2], "← РЗК подтверждение нет  $DEDAV\\r\\n");
+    auto* view = monitor->findChild<QTableView*>(QStringLiteral("trafficView"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->model()->index(0, TrafficModel::TextColumn).data().toString(), QStringLiteral("at+gmm\\r\\n"));
+    const int rows = view->model()->rowCount();
+    EXPECT_GE(rows, 13);
+
+    // Closed, the window only hides: it no longer follows the link, which
+    // records on; opened again, it is the same window with the whole session.
     QPointer<TTrafficMonitor> watch(monitor);
     monitor->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.isNull(); }, 2000)) << "the window goes when closed";
+    QTest::qWait(50);
+    ASSERT_FALSE(watch.isNull()) << "closing hides the window, the session stays";
+    EXPECT_FALSE(monitor->isVisible());
     EXPECT_EQ(form_->Link().Tap(), nullptr);
-    Connect();  // the exchange runs on without it
-
-    // Opened again, it starts a new session.
-    TTrafficMonitor* again = OpenMonitor();
-    EXPECT_EQ(again->Record().Total(), 0u);
-    EXPECT_EQ(form_->Link().Tap(), again);
+    const std::uint64_t before = log.Total();
+    Click("sButton16");  // "Уст. время"
+    ASSERT_TRUE(WaitForLogLine(QStringLiteral("Дата и время установлены"), kGreen)) << LogText();
+    EXPECT_GT(log.Total(), before);
+    EXPECT_EQ(OpenMonitor(), monitor);
+    EXPECT_EQ(form_->Link().Tap(), monitor);
+    EXPECT_EQ(view->model()->rowCount(), rows + 2);
+    EXPECT_EQ(view->model()->index(0, TrafficModel::TextColumn).data().toString(), QStringLiteral("at+gmm\\r\\n"));
+    EXPECT_EQ(view->model()->index(rows + 1, TrafficModel::VerdictColumn).data().toString(), QStringLiteral("верна"));
 }
 
 }  // namespace

@@ -11,15 +11,15 @@
 
 #include <filesystem>
 
+#include "link/rzk_link.h"
 #include "serial/bcport.h"
 #include "serial/port_list.h"
 #include "ui/controls/alerts.h"
+#include "ui/controls/app_errors.h"
 #include "ui/controls/geometry.h"
 #include "ui/controls/group_box.h"
 #include "ui/controls/status_lamp.h"
-#include "ui/controls/app_errors.h"
 #include "ui/main/reconnect.h"
-#include "link/rzk_link.h"
 
 namespace rzk {
 
@@ -214,7 +214,7 @@ bool TPortPanel::OpenChosenPort(const QString& port)
     ShowPortClosed();
     unanswered_.Reset();
     link_.OpenPort(QFile::encodeName(port).toStdString());
-    if (!link_.BComPort1->IsOpen())
+    if (!link_.IsOpen())
         return false;
     ShowPortOpen();
     reconnect_->PortOpened(port);
@@ -240,10 +240,9 @@ void TPortPanel::ReportOpenFailure(const QString& port, const std::exception& e)
 void TPortPanel::OnRequestUnanswered()
 {
     const auto now = TUnansweredWatch::Clock::now();
-    if (!link_.BComPort1->IsOpen() || !unanswered_.Due(now))
+    if (!link_.IsOpen() || !unanswered_.Due(now))
         return;
-    const auto lines =
-        unanswered_.Unanswered(link_.BComPort1->Port(), roots_, ProcessIds ? ProcessIds() : TProcessIds{}, now);
+    const auto lines = unanswered_.Unanswered(link_.PortName(), roots_, ProcessIds ? ProcessIds() : TProcessIds{}, now);
     for (const std::string& line : lines)
         emit LogLine(QString::fromStdString(line), LogKind::Error);
 }

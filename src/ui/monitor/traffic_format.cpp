@@ -176,7 +176,7 @@ QString LineHeading()
            QLatin1String("  ") + QStringLiteral("Текст");
 }
 
-bool WriteSession(QIODevice& out, const TrafficLog& log, const LocalTime& savedAt)
+bool WriteSession(QIODevice& out, const TrafficRing& ring, const LocalTime& savedAt)
 {
     const auto put = [&out](const QString& text) {
         const QByteArray bytes = text.toUtf8();
@@ -184,20 +184,20 @@ bool WriteSession(QIODevice& out, const TrafficLog& log, const LocalTime& savedA
     };
     QString heading = QStringLiteral("Монитор обмена ПрогРЗК, сохранено %1\n").arg(DateTimeText(savedAt));
     heading += QStringLiteral("Строк: %1, отброшено (предел %2 строк или %3): %4\n")
-                   .arg(log.Size())
-                   .arg(log.Capacity())
-                   .arg(ByteSizeText(log.ByteBound()))
-                   .arg(log.Dropped());
+                   .arg(ring.Size())
+                   .arg(ring.Capacity())
+                   .arg(ByteSizeText(ring.ByteBound()))
+                   .arg(ring.Dropped());
     heading += QLatin1Char('\n');
     heading += LineHeading();
     heading += QLatin1Char('\n');
     if (!put(heading))
         return false;
-    for (std::uint64_t n = log.First(); n < log.Total(); ++n) {
-        const TrafficLine& line = log.At(n);
+    for (std::uint64_t n = ring.First(); n < ring.Total(); ++n) {
+        const TrafficLine& line = ring.At(n);
         std::optional<std::int64_t> interval;
-        if (n > log.First())
-            interval = line.steadyUs - log.At(n - 1).steadyUs;
+        if (n > ring.First())
+            interval = line.steadyUs - ring.At(n - 1).steadyUs;
         if (!put(LineText(line, interval) + QLatin1Char('\n')))
             return false;
     }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "ui/monitor/traffic_log.h"
+#include "link/traffic_ring.h"
 
 class QIODevice;
 
@@ -53,7 +53,7 @@ QString LineHeading();
 // are kept, the ring's bounds and how many lines were dropped), then every
 // kept line, each with the time since the line before it. False when a
 // write fails.
-bool WriteSession(QIODevice& out, const TrafficLog& log, const LocalTime& savedAt);
+bool WriteSession(QIODevice& out, const TrafficRing& ring, const LocalTime& savedAt);
 
 struct TrafficFilter {
     enum class Direction { Both, Sent, Received };

@@ -5,7 +5,7 @@
 
 namespace rzk {
 
-TrafficModel::TrafficModel(const TrafficLog& log, QObject* parent) : QAbstractTableModel(parent), log_(log) {}
+TrafficModel::TrafficModel(const TrafficRing& ring, QObject* parent) : QAbstractTableModel(parent), ring_(ring) {}
 
 int TrafficModel::rowCount(const QModelIndex& parent) const
 {
@@ -22,7 +22,7 @@ const TrafficLine* TrafficModel::Line(int row) const
     if (row < 0 || static_cast<std::size_t>(row) >= rows_.size())
         return nullptr;
     const std::uint64_t number = rows_[static_cast<std::size_t>(row)];
-    return log_.Holds(number) ? &log_.At(number) : nullptr;
+    return ring_.Holds(number) ? &ring_.At(number) : nullptr;
 }
 
 std::optional<std::int64_t> TrafficModel::IntervalUs(int row) const
@@ -137,7 +137,7 @@ void TrafficModel::Restart()
 void TrafficModel::Sync()
 {
     std::size_t gone = 0;
-    while (gone < rows_.size() && rows_[gone] < log_.First())
+    while (gone < rows_.size() && rows_[gone] < ring_.First())
         ++gone;
     if (gone > 0) {
         beginRemoveRows(QModelIndex(), 0, static_cast<int>(gone) - 1);
@@ -147,8 +147,8 @@ void TrafficModel::Sync()
 
     std::vector<std::uint64_t> added;
     bool newLetter = false;
-    for (std::uint64_t n = std::max(synced_, log_.First()); n < log_.Total(); ++n) {
-        const TrafficLine& line = log_.At(n);
+    for (std::uint64_t n = std::max(synced_, ring_.First()); n < ring_.Total(); ++n) {
+        const TrafficLine& line = ring_.At(n);
         if (line.letter && !letters_.test(static_cast<unsigned char>(line.letter))) {
             letters_.set(static_cast<unsigned char>(line.letter));
             newLetter = true;
@@ -156,7 +156,7 @@ void TrafficModel::Sync()
         if (filter_.Accepts(line))
             added.push_back(n);
     }
-    synced_ = log_.Total();
+    synced_ = ring_.Total();
     if (!added.empty()) {
         const int first = static_cast<int>(rows_.size());
         beginInsertRows(QModelIndex(), first, first + static_cast<int>(added.size()) - 1);
@@ -172,8 +172,8 @@ void TrafficModel::SetFilter(const TrafficFilter& filter)
     beginResetModel();
     filter_ = filter;
     rows_.clear();
-    for (std::uint64_t n = log_.First(); n < synced_ && n < log_.Total(); ++n)
-        if (filter_.Accepts(log_.At(n)))
+    for (std::uint64_t n = ring_.First(); n < synced_ && n < ring_.Total(); ++n)
+        if (filter_.Accepts(ring_.At(n)))
             rows_.push_back(n);
     endResetModel();
     Sync();

@@ -1,5 +1,5 @@
 #pragma once
-// The traffic monitor's lines as a table model: the lines of the record that
+// The traffic monitor's lines as a table model: the lines of the link's ring that
 // pass the filter, one row each, brought up to date in batches (Sync). A view
 // shows the hundred thousand lines of a full record without delay: rows are
 // formatted only when they are painted.
@@ -10,8 +10,8 @@
 #include <deque>
 #include <optional>
 
+#include "link/traffic_ring.h"
 #include "ui/monitor/traffic_format.h"
-#include "ui/monitor/traffic_log.h"
 
 namespace rzk {
 
@@ -29,7 +29,7 @@ public:
         ColumnCount
     };
 
-    explicit TrafficModel(const TrafficLog& log, QObject* parent = nullptr);
+    explicit TrafficModel(const TrafficRing& ring, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -59,7 +59,7 @@ signals:
     void LettersChanged();
 
 private:
-    const TrafficLog& log_;
+    const TrafficRing& ring_;
     TrafficFilter filter_;
     std::deque<std::uint64_t> rows_;  // the line numbers shown, in order
     std::uint64_t synced_ = 0;        // the record's lines below this number have been looked at

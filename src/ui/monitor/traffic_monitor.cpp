@@ -19,9 +19,9 @@
 
 #include <algorithm>
 
+#include "link/rzk_link.h"
 #include "protocol/clock.h"
 #include "ui/controls/save_file.h"
-#include "link/rzk_link.h"
 #include "ui/monitor/traffic_format.h"
 #include "ui/monitor/traffic_model.h"
 
@@ -47,12 +47,11 @@ QPushButton* ToolButton(QWidget* parent, const char* name, const QString& captio
 }
 }  // namespace
 
-TTrafficMonitor::TTrafficMonitor(RzkLink& link, QWidget* parent, std::size_t capacity)
-    : QWidget(parent, Qt::Window), link_(&link), log_(capacity)
+TTrafficMonitor::TTrafficMonitor(RzkLink& link, QWidget* parent)
+    : QWidget(parent, Qt::Window), link_(&link), ring_(link.Traffic())
 {
     setObjectName(QStringLiteral("TrafficMonitor"));
     setWindowTitle(QStringLiteral("Монитор обмена"));
-    setAttribute(Qt::WA_DeleteOnClose);
     resize(980, 520);
 
     directionBox_ = new QComboBox(this);
@@ -85,7 +84,7 @@ TTrafficMonitor::TTrafficMonitor(RzkLink& link, QWidget* parent, std::size_t cap
     top->addWidget(saveButton_);
     top->addWidget(clearButton_);
 
-    model_ = new TrafficModel(log_, this);
+    model_ = new TrafficModel(ring_, this);
     view_ = new TrafficView(this);
     view_->setObjectName(QStringLiteral("trafficView"));
     view_->setModel(model_);
@@ -149,7 +148,6 @@ TTrafficMonitor::TTrafficMonitor(RzkLink& link, QWidget* parent, std::size_t cap
 
     FillLetters();
     ShowCounts();
-    link.SetTap(this);
 }
 
 TTrafficMonitor::~TTrafficMonitor()
@@ -158,9 +156,24 @@ TTrafficMonitor::~TTrafficMonitor()
         link_->SetTap(nullptr);
 }
 
-void TTrafficMonitor::TapSent(std::string_view wire, SentKind kind)
+void TTrafficMonitor::showEvent(QShowEvent* event)
 {
-    log_.TapSent(wire, kind);
+    QWidget::showEvent(event);
+    if (link_)
+        link_->SetTap(this);
+    CatchUp();
+}
+
+void TTrafficMonitor::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    streamTimer_->stop();
+    if (link_ && link_->Tap() == this)
+        link_->SetTap(nullptr);
+}
+
+void TTrafficMonitor::TapSent(std::string_view, SentKind)
+{
     // Shown as soon as the handler that sent it is done.
     if (!updatePosted_) {
         updatePosted_ = true;
@@ -174,16 +187,15 @@ void TTrafficMonitor::TapSent(std::string_view wire, SentKind kind)
     }
 }
 
-void TTrafficMonitor::TapReceived(std::string_view chunk)
+void TTrafficMonitor::TapReceived(std::string_view)
 {
-    log_.TapReceived(chunk);
     if (!streamTimer_->isActive())
         streamTimer_->start();
 }
 
-void TTrafficMonitor::TapQuiet(std::string_view buffer, BufferKind kind, bool checksumOk)
+void TTrafficMonitor::TapQuiet(std::string_view, BufferKind, bool)
 {
-    log_.TapQuiet(buffer, kind, checksumOk);
+    // Shown with the reply's handling done (TapQuietDone).
 }
 
 void TTrafficMonitor::TapQuietDone()
@@ -191,12 +203,11 @@ void TTrafficMonitor::TapQuietDone()
     UpdateLines();
 }
 
-void TTrafficMonitor::UpdateLines()
+bool TTrafficMonitor::CatchUp()
 {
-    streamTimer_->stop();
-    if (log_.Total() == shownTotal_)
-        return;
-    shownTotal_ = log_.Total();
+    if (ring_.Total() == shownTotal_)
+        return false;
+    shownTotal_ = ring_.Total();
     QScrollBar* bar = view_->verticalScrollBar();
     // The view follows the newest line unless the user has scrolled away from it.
     const bool following = bar->value() >= bar->maximum();
@@ -205,6 +216,14 @@ void TTrafficMonitor::UpdateLines()
     static_cast<TrafficView*>(view_)->LayOutNow();
     if (following)
         view_->scrollToBottom();
+    return true;
+}
+
+void TTrafficMonitor::UpdateLines()
+{
+    streamTimer_->stop();
+    if (!CatchUp())
+        return;
     // What the window would otherwise leave for later turns of the event
     // loop (its layout, the view's queued calls, the painting) is done now.
     if (isVisible()) {
@@ -245,9 +264,9 @@ void TTrafficMonitor::ShowCounts()
     const QLocale locale(QLocale::Russian);
     countLabel_->setText(
         QStringLiteral("Строк: %1, показано: %2, отброшено (предел %3 строк или %4): %5")
-            .arg(locale.toString(static_cast<qulonglong>(log_.Size())), locale.toString(model_->rowCount()),
-                 locale.toString(static_cast<qulonglong>(log_.Capacity())), ByteSizeText(log_.ByteBound()),
-                 locale.toString(static_cast<qulonglong>(log_.Dropped()))));
+            .arg(locale.toString(static_cast<qulonglong>(ring_.Size())), locale.toString(model_->rowCount()),
+                 locale.toString(static_cast<qulonglong>(ring_.Capacity())), ByteSizeText(ring_.ByteBound()),
+                 locale.toString(static_cast<qulonglong>(ring_.Dropped()))));
 }
 
 void TTrafficMonitor::CopySelection()
@@ -275,13 +294,13 @@ bool TTrafficMonitor::SaveSessionTo(const QString& path)
 {
     const LocalTime now = Clock::Now();
     return SaveFileBy(
-        path, [&](QIODevice& out) { return WriteSession(out, log_, now); }, this);
+        path, [&](QIODevice& out) { return WriteSession(out, ring_, now); }, this);
 }
 
 void TTrafficMonitor::ClearLines()
 {
     streamTimer_->stop();
-    log_.Clear();
+    ring_.Clear();
     shownTotal_ = 0;
     model_->Restart();
     ShowCounts();

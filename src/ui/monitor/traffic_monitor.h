@@ -6,11 +6,15 @@
 // control bytes made visible. Lines can be filtered by reply letter and
 // direction, copied, and the whole session saved to a text file.
 //
-// The window exists only while it is open: it is the link's tap from its
-// creation until it goes, so a closed monitor costs the link one pointer
-// check. The record is a ring of the latest 100,000 lines and 16 MB of their
-// text (TrafficLog); the window shows how many were dropped. The session is
-// saved line by line, never as one text.
+// The window is a view of the link's ring (TrafficRing), which records from
+// the program's start whether the window is open or not: opened after an
+// error, it shows what came before; closed, it only hides, and the session
+// stays. The ring keeps the latest 100,000 lines and 16 MB of their text; the
+// window shows how many were dropped. The session is saved line by line,
+// never as one text.
+//
+// The window follows the ring only while it is shown: hidden, it costs the
+// link one pointer check, and it catches up when it is shown again.
 //
 // Recording a line costs microseconds; showing lines (the rows, the layout,
 // the painting) costs milliseconds, so the window shows them when that holds
@@ -21,7 +25,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/monitor/traffic_log.h"
+#include "link/traffic_ring.h"
 
 class QCheckBox;
 class QComboBox;
@@ -38,15 +42,16 @@ class TrafficModel;
 class TTrafficMonitor : public QWidget, public LinkTap {
     Q_OBJECT
 public:
-    explicit TTrafficMonitor(RzkLink& link, QWidget* parent = nullptr,
-                             std::size_t capacity = TrafficLog::kDefaultCapacity);
+    // A view of the link's ring: the link outlives the window.
+    explicit TTrafficMonitor(RzkLink& link, QWidget* parent = nullptr);
     ~TTrafficMonitor() override;
 
-    TrafficLog& Record() { return log_; }
+    TrafficRing& Record() { return ring_; }
     TrafficModel& Model() { return *model_; }
 
-    // LinkTap: the line goes to the record; the window is brought up to date
-    // when that costs the exchange nothing.
+    // LinkTap, as the ring's follower while the window is shown: the line is
+    // in the ring; the window is brought up to date when that costs the
+    // exchange nothing.
     void TapSent(std::string_view wire, SentKind kind) override;
     void TapReceived(std::string_view chunk) override;
     void TapQuiet(std::string_view buffer, BufferKind kind, bool checksumOk) override;
@@ -63,13 +68,20 @@ public:
     // Forgets every line.
     void ClearLines();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    // Brings the rows and the counts up to date with the ring; false when
+    // there was nothing new.
+    bool CatchUp();
     void ApplyFilter();
     void FillLetters();
     void ShowCounts();
 
     QPointer<RzkLink> link_;
-    TrafficLog log_;
+    TrafficRing& ring_;
     TrafficModel* model_ = nullptr;
     QTableView* view_ = nullptr;
     QComboBox* directionBox_ = nullptr;
@@ -81,7 +93,7 @@ private:
     QLabel* countLabel_ = nullptr;
     QTimer* streamTimer_ = nullptr;  // text that never goes quiet is shown once a second
     bool updatePosted_ = false;
-    std::uint64_t shownTotal_ = 0;  // the record's line count when the window last caught up
+    std::uint64_t shownTotal_ = 0;  // the ring's line count when the window last caught up
 };
 
 }  // namespace rzk

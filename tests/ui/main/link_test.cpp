@@ -9,12 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "link/rzk_link.h"
+#include "link_probe.h"
 #include "protocol/recording_context.h"
 #include "serial/bcport.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/app_errors.h"
 #include "ui/main/device_end.h"
-#include "link/rzk_link.h"
 
 namespace rzk::test {
 namespace {
@@ -61,7 +62,7 @@ protected:
             logLines << QString::number(static_cast<int>(kind)) + ":" + text;
         });
         link.OpenPort(device.Path());
-        ASSERT_TRUE(link.BComPort1->IsOpen());
+        ASSERT_TRUE(link.IsOpen());
         ASSERT_EQ(link.State(), LinkState::Idle);
     }
 
@@ -80,7 +81,7 @@ protected:
 TEST_F(LinkTest, DesignTimePortSettings)
 {
     RzkLink fresh;
-    const TBComPort& port = *fresh.BComPort1;
+    const TBComPort& port = *LinkProbe::BComPort1(fresh);
     EXPECT_EQ(port.Port(), "COM2");
     EXPECT_EQ(port.BaudRate(), br9600);
     EXPECT_EQ(port.ByteSize(), bs8);
@@ -94,8 +95,8 @@ TEST_F(LinkTest, DesignTimePortSettings)
     EXPECT_EQ(port.Timeouts().ReadTotalConstant(), 0);
     EXPECT_EQ(port.Timeouts().WriteTotalMultiplier(), 100);
     EXPECT_EQ(port.Timeouts().WriteTotalConstant(), 1000);
-    EXPECT_EQ(fresh.Timer1->interval(), 150);
-    EXPECT_TRUE(fresh.Timer1->isSingleShot());
+    EXPECT_EQ(LinkProbe::Timer1(fresh)->interval(), 150);
+    EXPECT_TRUE(LinkProbe::Timer1(fresh)->isSingleShot());
     // Closed: a command goes nowhere and nothing fails.
     EXPECT_NO_THROW(fresh.SendCommand("!RZSV"));
 }
@@ -149,10 +150,10 @@ TEST_F(LinkTest, CommandWhileConfirmationWaitsGoesOutUnframed)
 {
     device.Write("$DEDAV\r\n");
     ASSERT_TRUE(DeviceEnd::WaitFor([&] { return link.ReceiveBuffer().find("$DEDAV") != std::string::npos; }));
-    link.Timer1->stop();
+    LinkProbe::Timer1(link)->stop();
     link.SendCommand("!RZSV");
     link.SendCommand("!RZSr");  // still waiting: also unframed
-    link.Timer1Timer();
+    LinkProbe::Timer1Timer(link);
     link.SendCommand("!RZSc");  // buffer emptied: framed again
     std::string sent;
     while (sent.size() < 10 + Framed("!RZSV").size() + Framed("!RZSc").size()) {
@@ -196,7 +197,7 @@ TEST_F(LinkTest, TextBeforeTheFrameDoesNotShiftIt)
     // Noise without a marker stays in the buffer, unreported.
     device.Write("xx~RZ");
     ASSERT_TRUE(DeviceEnd::WaitFor([&] { return link.ReceiveBuffer() == "xx~RZ"; }));
-    ASSERT_TRUE(DeviceEnd::WaitFor([&] { return !link.Timer1->isActive(); }));
+    ASSERT_TRUE(DeviceEnd::WaitFor([&] { return !LinkProbe::Timer1(link)->isActive(); }));
     EXPECT_EQ(link.ReceiveBuffer(), "xx~RZ");
 
     // The next frame is verified and dispatched from its own "$".
@@ -215,9 +216,9 @@ TEST_F(LinkTest, AReplyCutShortByClosingThePortIsNotJoinedToTheNext)
     ASSERT_TRUE(DeviceEnd::WaitFor([&] { return link.ReceiveBuffer() == "$RZSr1"; }));
     link.ClosePort();
     EXPECT_TRUE(link.ReceiveBuffer().empty());
-    EXPECT_FALSE(link.Timer1->isActive());
+    EXPECT_FALSE(LinkProbe::Timer1(link)->isActive());
     link.OpenPort(device.Path());
-    ASSERT_TRUE(link.BComPort1->IsOpen());
+    ASSERT_TRUE(link.IsOpen());
     device.Write(AddChecksum("$RZSr0"));
     ASSERT_TRUE(DeviceEnd::WaitFor([&] { return !context.calls.empty(); }));
     EXPECT_EQ(context.calls.front(), "SetOperatingMode 0");
@@ -282,11 +283,11 @@ TEST_F(LinkTest, ARequestWaitsForItsAnswerAndNoOtherStarts)
     EXPECT_EQ(device.ReadLine(), Framed("!RZSr"));
     EXPECT_EQ(link.State(), LinkState::Waiting);
     EXPECT_FALSE(link.CanSend());
-    EXPECT_TRUE(link.AnswerTimer->isActive());
+    EXPECT_TRUE(LinkProbe::AnswerTimer(link)->isActive());
     // From the request with the command's line time, or the device's own
     // time from the end of the write when that ends later (a slow machine).
-    EXPECT_GE(link.AnswerTimer->interval(), AnswerTimeMs(0, 9600));
-    EXPECT_LE(link.AnswerTimer->interval(), AnswerTimeMs(Framed("!RZSr").size(), 9600));
+    EXPECT_GE(LinkProbe::AnswerTimer(link)->interval(), AnswerTimeMs(0, 9600));
+    EXPECT_LE(LinkProbe::AnswerTimer(link)->interval(), AnswerTimeMs(Framed("!RZSr").size(), 9600));
     // A second request while the first waits: refused, nothing sent.
     EXPECT_FALSE(link.SendRequest("!RZSV"));
     EXPECT_FALSE(link.BeginRequest());
@@ -303,7 +304,7 @@ TEST_F(LinkTest, ARequestWaitsForItsAnswerAndNoOtherStarts)
     // ... one that sends nothing ends it.
     device.Reply("RZSD");
     ASSERT_TRUE(DeviceEnd::WaitFor([&] { return link.State() == LinkState::Idle; }));
-    EXPECT_FALSE(link.AnswerTimer->isActive());
+    EXPECT_FALSE(LinkProbe::AnswerTimer(link)->isActive());
     EXPECT_EQ(states, (QList<LinkState>{LinkState::Waiting, LinkState::Idle}));
 
     // A broken answer ends it too: the chain cannot go on.
@@ -316,12 +317,12 @@ TEST_F(LinkTest, ARequestWaitsForItsAnswerAndNoOtherStarts)
 TEST_F(LinkTest, NoAnswerEndsTheWaitWithARedLine)
 {
     ASSERT_TRUE(link.SendRequest("!RZSr"));
-    link.AnswerTimerTimer();  // the answer time has run out
+    LinkProbe::AnswerTimerTimer(link);  // the answer time has run out
     EXPECT_EQ(link.State(), LinkState::Idle);
     EXPECT_EQ(logLines, QStringList{Line(LogKind::Error, QStringLiteral("РЗК не ответил на команду"))});
     // A late timer event after the answer has come says nothing.
     logLines.clear();
-    link.AnswerTimerTimer();
+    LinkProbe::AnswerTimerTimer(link);
     EXPECT_TRUE(logLines.isEmpty());
 }
 
@@ -332,8 +333,8 @@ TEST_F(LinkTest, ALostDeviceClosesThePort)
     ASSERT_TRUE(link.SendRequest("!RZSr"));
     device.Hangup();
     ASSERT_TRUE(DeviceEnd::WaitFor([&] { return link.State() == LinkState::Lost; }));
-    EXPECT_FALSE(link.BComPort1->IsOpen());
-    EXPECT_FALSE(link.AnswerTimer->isActive());
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_FALSE(LinkProbe::AnswerTimer(link)->isActive());
     EXPECT_TRUE(link.CanSend());
     QTest::qWait(50);
     EXPECT_EQ(lost, 1);

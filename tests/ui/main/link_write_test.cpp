@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "link/rzk_link.h"
+#include "link_probe.h"
 #include "serial/bcport.h"
 #include "serial/fake_driver.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/app_errors.h"
-#include "ui/main/device_end.h"
 #include "ui/controls/link_buttons.h"
-#include "link/rzk_link.h"
+#include "ui/main/device_end.h"
 
 namespace rzk::test {
 namespace {
@@ -30,9 +31,9 @@ protected:
         ASSERT_TRUE(device.Ok());
         GuardLinkSteps(link);
         model = std::make_shared<OutputModel>(bytesPerSecond);
-        UseModel(*link.BComPort1, model);
+        UseModel(*LinkProbe::BComPort1(link), model);
         link.OpenPort(device.Path());
-        ASSERT_TRUE(link.BComPort1->IsOpen());
+        ASSERT_TRUE(link.IsOpen());
         FollowExchange(link, {&button});
         QObject::connect(&link, &RzkLink::Sent, [this](const std::string& wire) { sent.push_back(wire); });
     }
@@ -70,7 +71,7 @@ TEST_F(LinkWrite, ARequestLeavesWhileTheEventLoopRunsAndItsAnswerTimeStartsAfter
     EXPECT_FALSE(link.Writing());
     // The device gets its answer time from the end of the write.
     EXPECT_EQ(link.State(), LinkState::Waiting);
-    EXPECT_GT(link.AnswerTimer->remainingTime(), 2500);
+    EXPECT_GT(LinkProbe::AnswerTimer(link)->remainingTime(), 2500);
     EXPECT_FALSE(button.isEnabled());
     device.Reply("RZCFY");
     ASSERT_TRUE(QTest::qWaitFor([&] { return link.State() == LinkState::Idle; }));
@@ -89,7 +90,7 @@ TEST_F(LinkWrite, AWriteCutOffIsNeverReportedAsSent)
         DeviceEnd end;
         RzkLink cut;
         auto slow = std::make_shared<OutputModel>(96);  // ten bytes a second
-        UseModel(*cut.BComPort1, slow);
+        UseModel(*LinkProbe::BComPort1(cut), slow);
         std::vector<std::string> reported;
         QObject::connect(&cut, &RzkLink::Sent, [&](const std::string& wire) { reported.push_back(wire); });
         cut.OpenPort(end.Path());
@@ -114,8 +115,8 @@ TEST_F(LinkWrite, AWriteCutOffIsNeverReportedAsSent)
 TEST_F(LinkWrite, AWriteThatNeverLeavesFailsWithItsTimeOutAndEndsTheWait)
 {
     Open(0);  // the device takes nothing
-    link.BComPort1->Timeouts().SetWriteTotalMultiplier(0);
-    link.BComPort1->Timeouts().SetWriteTotalConstant(300);
+    LinkProbe::BComPort1(link)->Timeouts().SetWriteTotalMultiplier(0);
+    LinkProbe::BComPort1(link)->Timeouts().SetWriteTotalConstant(300);
     ASSERT_TRUE(link.SendRequest("!RZSr"));
     link.SendCommand("!RZSV");  // follows it, so is never written
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.All().isEmpty(); }, 3000));
@@ -124,7 +125,7 @@ TEST_F(LinkWrite, AWriteThatNeverLeavesFailsWithItsTimeOutAndEndsTheWait)
     EXPECT_FALSE(link.Writing());
     EXPECT_TRUE(button.isEnabled());
     EXPECT_TRUE(sent.empty());
-    EXPECT_TRUE(link.BComPort1->IsOpen());
+    EXPECT_TRUE(link.IsOpen());
 }
 
 }  // namespace

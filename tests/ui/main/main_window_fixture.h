@@ -17,6 +17,9 @@
 #include <memory>
 #include <string>
 
+#include "app/startup.h"
+#include "link/reply_router.h"
+#include "link/rzk_link.h"
 #include "protocol/dispatch.h"
 #include "protocol/frame.h"
 #include "serial/bcport.h"
@@ -26,9 +29,6 @@
 #include "ui/controls/status_lamp.h"
 #include "ui/main/device_end.h"
 #include "ui/main/main_window.h"
-#include "link/reply_router.h"
-#include "link/rzk_link.h"
-#include "app/startup.h"
 
 namespace rzk::test {
 
@@ -69,7 +69,7 @@ protected:
         ASSERT_TRUE(device.Ok());
         Combo("sComboBox1")->setEditText(QString::fromStdString(device.Path()));
         Click("sButton1");
-        ASSERT_TRUE(form->Link().BComPort1->IsOpen());
+        ASSERT_TRUE(form->Link().IsOpen());
     }
     // The next line the program sent, without LF, checksum checked.
     std::string NextCommand(int waitMs = 3000)

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "link_probe.h"
 #include "main_window_fixture.h"
 #include "protocol/clock.h"
 #include "ui/main/about_window.h"
@@ -81,7 +82,7 @@ TEST_F(MainWindowTest, StartWithoutPortOrWithAFailingPort)
     ASSERT_EQ(alerts.All().size(), 2);
     EXPECT_EQ(alerts.All()[1].kind, AlertKind::Application);
     EXPECT_EQ(alerts.Last(), QStringLiteral("Попытка открыть несуществующий COM-порт"));
-    EXPECT_FALSE(form->Link().BComPort1->IsOpen());
+    EXPECT_FALSE(form->Link().IsOpen());
     EXPECT_EQ(form->Link().State(), LinkState::Closed);
     EXPECT_EQ(LampColor(), QColor(255, 0, 0));
     EXPECT_EQ(StatusText(), QStringLiteral("  Порт закрыт"));
@@ -97,7 +98,7 @@ TEST_F(MainWindowTest, OpenPortShowsPortAndMode)
               QStringLiteral("  Порт открыт.  ") + QString::fromStdString(device.Path()) + QStringLiteral("  авариях"));
     // "Пуск" again closes and reopens.
     Click("sButton1");
-    EXPECT_TRUE(form->Link().BComPort1->IsOpen());
+    EXPECT_TRUE(form->Link().IsOpen());
     EXPECT_TRUE(alerts.All().isEmpty());
 }
 
@@ -235,7 +236,7 @@ TEST_F(MainWindowTest, SettingsWindowsClaimTheSharedRepliesWhenShown)
     EXPECT_EQ(form->Shared().activeWindow, kMainWindow);
     EXPECT_EQ(NextCommand(), "!RZSf");
     w.Form4->hide();
-    form->Link().AnswerTimerTimer();  // the device never answered
+    LinkProbe::AnswerTimerTimer(form->Link());  // the device never answered
 
     w.Form7->show();
     EXPECT_EQ(form->Shared().activeWindow, kSixWellWindow);

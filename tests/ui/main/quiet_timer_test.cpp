@@ -14,10 +14,11 @@
 #include <optional>
 #include <thread>
 
+#include "link/rzk_link.h"
+#include "link_probe.h"
 #include "serial/bcport.h"
 #include "ui/controls/alerts.h"
 #include "ui/main/device_end.h"
-#include "link/rzk_link.h"
 
 namespace rzk::test {
 namespace {
@@ -44,7 +45,7 @@ std::optional<Outcome> ReplyInBursts(int gapMs)
         if (text == QStringLiteral("Несовпадение контрольной суммы"))
             ++outcome.mismatches;
     });
-    TBComPort& port = *link.BComPort1;
+    TBComPort& port = *LinkProbe::BComPort1(link);
     port.SetPort(device.Path());
     port.OnRxChar = nullptr;  // the bursts are handed over by the test
     port.Open();
@@ -68,15 +69,15 @@ std::optional<Outcome> ReplyInBursts(int gapMs)
             } else {
                 std::this_thread::sleep_until(after + milliseconds(gapMs));
             }
-            if (link.Timer1->isActive() && link.Timer1->remainingTime() == 0) {
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !link.Timer1->isActive(); }, 2000));
+            if (LinkProbe::Timer1(link)->isActive() && LinkProbe::Timer1(link)->remainingTime() == 0) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !LinkProbe::Timer1(link)->isActive(); }, 2000));
             }
         }
         before = Clock::now();
-        link.BComPort1RxChar(&port, static_cast<int>(bursts[i].size()));
+        LinkProbe::BComPort1RxChar(link, &port, static_cast<int>(bursts[i].size()));
         after = Clock::now();
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !link.Timer1->isActive(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !LinkProbe::Timer1(link)->isActive(); }, 2000));
     port.Close();
     return outcome;
 }

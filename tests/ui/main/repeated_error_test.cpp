@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "link/link_tap.h"
+#include "link_probe.h"
 
 namespace rzk::test {
 namespace {
@@ -57,7 +58,7 @@ TEST_F(RepeatedError, OneBoxHoldsTheRepeatsOfABadReply)
     // A short quiet interval, so that hundreds of replies pass quickly; the
     // device sends each once the last has been handled, so that each is one
     // reply of its own.
-    form->Link().Timer1->setInterval(20);
+    LinkProbe::Timer1(form->Link())->setInterval(20);
     constexpr int kReplies = 300;
     int sent = 0;
     auto lastSent = std::chrono::steady_clock::now();
@@ -78,7 +79,8 @@ TEST_F(RepeatedError, OneBoxHoldsTheRepeatsOfABadReply)
     int replies = 0;
     QObject::connect(&form->Link(), &RzkLink::ReplyReceived, [&](const std::string&) { ++replies; });
     const auto allSent = [&] {
-        return sent >= kReplies && since(lastSent) > std::chrono::milliseconds(100) && !form->Link().Timer1->isActive();
+        return sent >= kReplies && since(lastSent) > std::chrono::milliseconds(100) &&
+               !LinkProbe::Timer1(form->Link())->isActive();
     };
     boxes.KeepOpenUntil(allSent);
     ASSERT_TRUE(QTest::qWaitFor([&] { return allSent() && boxes.OpenNow() == 0; }, 120000))
@@ -100,14 +102,14 @@ TEST_F(RepeatedError, OneBoxHoldsTheRepeatsOfABadReply)
     // The program goes on: "Пуск" opens the port afresh.
     form->Link().SetTap(nullptr);
     Click("sButton1");
-    EXPECT_TRUE(form->Link().BComPort1->IsOpen());
+    EXPECT_TRUE(form->Link().IsOpen());
 }
 
 TEST_F(RepeatedError, AfterTheBoxClosesItsMessageWaitsAWhileWithItsRepeatsCounted)
 {
     OpenPort();
     form->Link().SetTap(&tap);
-    form->Link().Timer1->setInterval(20);
+    LinkProbe::Timer1(form->Link())->setInterval(20);
     const auto replyAndWait = [&] {
         const int before = tap.handled;
         device.Reply("RZScXX");

@@ -111,7 +111,7 @@ private:
 TEST(TrafficFormat, TheSessionIsWrittenLineByLineWithItsHeadingAndEveryKeptLine)
 {
     FixedClock clock{LocalTime{2026, 12, 12, 10, 0, 0, 0}};
-    TrafficLog log(3);
+    TrafficRing log(3);
     std::int64_t steady = 0;
     log.SetSteadyClock([&] { return steady += 100'000; });
     log.TapSent("!RZSV5A\n", SentKind::Command);

@@ -29,7 +29,7 @@ protected:
     }
 
     std::int64_t steady = 0;
-    TrafficLog log;
+    TrafficRing log;
     TrafficModel model;
 };
 

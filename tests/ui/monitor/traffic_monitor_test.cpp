@@ -1,6 +1,8 @@
-// The traffic monitor window: it is the link's tap only while it exists, it
-// shows the record through its filter, copies the selected rows, saves the
-// whole session, clears, and shows how many lines the ring dropped.
+// The traffic monitor window, a view of the link's ring: it shows what the
+// ring recorded before it was opened and keeps it when closed; it follows the
+// ring only while shown, shows the lines through its filter, copies the
+// selected rows, saves the whole session, clears, and shows how many lines
+// the ring dropped.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,17 +12,18 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "link/rzk_link.h"
 #include "protocol/clock.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/qstring_print.h"
 #include "ui/controls/save_file.h"
-#include "link/rzk_link.h"
 #include "ui/monitor/traffic_format.h"
 #include "ui/monitor/traffic_model.h"
 #include "ui/monitor/traffic_monitor.h"
@@ -32,8 +35,8 @@ class TrafficMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        monitor = new TTrafficMonitor(link, nullptr, 50);
-        monitor->setAttribute(Qt::WA_DeleteOnClose, false);
+        link.Traffic().SetBounds(50, TrafficRing::kDefaultByteBound);
+        monitor = new TTrafficMonitor(link);
         monitor->show();
     }
     void TearDown() override { delete monitor; }
@@ -49,11 +52,11 @@ protected:
     int Rows() const { return View()->model()->rowCount(); }
     QString Text(int row) const { return View()->model()->index(row, TrafficModel::TextColumn).data().toString(); }
 
-    // A short exchange as the link reports it: the handshake, a read and its
-    // answer, a table read whose answer has a wrong checksum.
+    // A short exchange as the link reports it to its ring: the handshake, a
+    // read and its answer, a table read whose answer has a wrong checksum.
     void Exchange()
     {
-        LinkTap& tap = *monitor;
+        LinkTap& tap = link.Traffic();
         tap.TapReceived("at+gmm\r\n");
         tap.TapQuiet("at+gmm\r\n", BufferKind::Probe, false);
         tap.TapSent("DEDAV64\n", SentKind::ProbeAnswer);
@@ -76,17 +79,51 @@ protected:
     TTrafficMonitor* monitor = nullptr;
 };
 
-TEST_F(TrafficMonitorTest, IsTheLinksTapOnlyWhileItExists)
+TEST_F(TrafficMonitorTest, OpenedLateItShowsWhatTheLinkRecordedBefore)
 {
-    EXPECT_EQ(link.Tap(), monitor);
     delete monitor;
     monitor = nullptr;
+    Exchange();  // nobody looks
+    monitor = new TTrafficMonitor(link);
+    monitor->show();
+    ASSERT_EQ(Rows(), 7);
+    EXPECT_EQ(Text(0), QStringLiteral("at+gmm\\r\\n"));
+    EXPECT_EQ(Text(6), QStringLiteral("$RZSc01XX"));
+    EXPECT_EQ(Find<QComboBox>("letterBox")->count(), 3);
+    EXPECT_EQ(Find<QLabel>("countLabel")->text(),
+              QStringLiteral("Строк: 11, показано: 7, отброшено (предел 50 строк или 16 МБ): 0"));
+}
+
+TEST_F(TrafficMonitorTest, ClosedItKeepsTheSessionAndFollowsTheLinkOnlyWhileShown)
+{
+    Exchange();
+    EXPECT_EQ(link.Tap(), monitor);
+    QPointer<TTrafficMonitor> watch(monitor);
+    monitor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (watch.isNull())
+        monitor = nullptr;
+    ASSERT_NE(monitor, nullptr) << "closing only hides the window";
     EXPECT_EQ(link.Tap(), nullptr);
+    // The link records on while the window is closed; shown again, it catches up.
+    link.Traffic().TapSent("!RZSV5A\n", SentKind::Command);
+    link.Traffic().TapQuietDone();
+    monitor->show();
+    EXPECT_EQ(link.Tap(), monitor);
+    ASSERT_EQ(Rows(), 8);
+    EXPECT_EQ(Text(0), QStringLiteral("at+gmm\\r\\n"));
+    EXPECT_EQ(Text(7), QStringLiteral("!RZSV5A\\n"));
+    // The window that goes takes nothing with it: the next one shows it all.
+    delete monitor;
+    EXPECT_EQ(link.Tap(), nullptr);
+    monitor = new TTrafficMonitor(link);
+    monitor->show();
+    EXPECT_EQ(Rows(), 8);
 }
 
 TEST_F(TrafficMonitorTest, LinesAppearWhenTheLineGoesQuietOrWhenTheSenderIsDone)
 {
-    LinkTap& tap = *monitor;
+    LinkTap& tap = link.Traffic();
     Find<QCheckBox>("chunksBox")->setChecked(true);
     // Chunks wait for the quiet timer: showing them earlier would wake the
     // program while the reply is still coming.
@@ -123,12 +160,12 @@ TEST_F(TrafficMonitorTest, ShowsAnExchangeWithItsCounts)
 TEST_F(TrafficMonitorTest, ALineCutToItsBoundIsShownWithItsMark)
 {
     Find<QCheckBox>("chunksBox")->setChecked(true);
-    monitor->TapReceived(std::string(30'000, '7'));
+    link.Traffic().TapReceived(std::string(30'000, '7'));
     monitor->UpdateLines();
     ASSERT_EQ(Rows(), 1);
     const QString shown =
-        QString(TrafficLog::kMaxLineBytes, QLatin1Char('7')) +
-        QStringLiteral(" … (запись обрезана, не показано байт: %1)").arg(30'000 - TrafficLog::kMaxLineBytes);
+        QString(TrafficRing::kMaxLineBytes, QLatin1Char('7')) +
+        QStringLiteral(" … (запись обрезана, не показано байт: %1)").arg(30'000 - TrafficRing::kMaxLineBytes);
     EXPECT_EQ(Text(0), shown);
     EXPECT_EQ(View()->model()->index(0, TrafficModel::TextColumn).data(Qt::ToolTipRole).toString(), shown);
 }
@@ -159,8 +196,8 @@ TEST_F(TrafficMonitorTest, FiltersByDirectionLetterAndChunks)
 
     // A new letter joins the box; the chosen one stays chosen.
     letters->setCurrentIndex(1);
-    monitor->TapSent("!RZSV5A\n", SentKind::Command);
-    monitor->TapQuietDone();
+    link.Traffic().TapSent("!RZSV5A\n", SentKind::Command);
+    link.Traffic().TapQuietDone();
     ASSERT_EQ(letters->count(), 4);
     EXPECT_EQ(letters->currentText(), QStringLiteral("c"));
     EXPECT_EQ(letters->itemText(1), QStringLiteral("V"));
@@ -222,7 +259,7 @@ TEST_F(TrafficMonitorTest, AFailedSaveIsReported)
 TEST_F(TrafficMonitorTest, ShowsTheDroppedLinesAndClears)
 {
     for (int i = 0; i < 80; ++i)
-        monitor->TapSent("!RZSc" + std::to_string(i), SentKind::Command);
+        link.Traffic().TapSent("!RZSc" + std::to_string(i), SentKind::Command);
     monitor->UpdateLines();
     EXPECT_EQ(Rows(), 50);
     EXPECT_EQ(Text(0), QStringLiteral("!RZSc30"));
@@ -238,14 +275,14 @@ TEST_F(TrafficMonitorTest, ShowsTheDroppedLinesAndClears)
 TEST_F(TrafficMonitorTest, FollowsTheNewestLineUnlessScrolledAway)
 {
     for (int i = 0; i < 50; ++i)
-        monitor->TapSent("!RZSc" + std::to_string(i), SentKind::Command);
+        link.Traffic().TapSent("!RZSc" + std::to_string(i), SentKind::Command);
     monitor->UpdateLines();
     QScrollBar* bar = View()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
     bar->setValue(0);
-    monitor->TapSent("!RZSV", SentKind::Command);
-    monitor->TapQuietDone();
+    link.Traffic().TapSent("!RZSV", SentKind::Command);
+    link.Traffic().TapQuietDone();
     EXPECT_EQ(bar->value(), 0);
 }
 

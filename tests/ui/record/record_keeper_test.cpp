@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "link/record_collector.h"
 #include "protocol/frame.h"
 #include "scratch_settings.h"
 #include "ui/controls/alerts.h"
@@ -146,6 +147,24 @@ TEST_F(RecordKeeperTest, OtherNumbersAndYesStartANewRecordFromTheReopening)
     EXPECT_TRUE(Record().links.empty());
     EXPECT_EQ(Record().startedAt.hour, 11);
     EXPECT_EQ(Record().version, kVersion);  // read after the reopening
+}
+
+TEST_F(RecordKeeperTest, WithNobodyToAskTheCollectorKeepsItsRecord)
+{
+    TRecordCollector alone(link_);
+    Open();
+    Identify(kVersion, kPhones);
+    Work();
+    Break(LinkState::Lost);
+    Open();
+    Identify("RZK65 v4.00", kPhones);
+    Sent("!RZSR0");
+    Reply("$RZSR0");
+
+    ASSERT_EQ(alone.Record().writes.size(), 2u);
+    EXPECT_EQ(alone.Record().version, kVersion);
+    EXPECT_EQ(alone.Recorder().OtherDevice(), OtherDeviceReason::None) << "the device on the port was taken";
+    EXPECT_EQ(Questions(), 1) << "the keeper's own collector asked";
 }
 
 }  // namespace

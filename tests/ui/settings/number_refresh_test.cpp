@@ -2,6 +2,7 @@
 // a device that does not answer the link's request) refreshes its telephone
 // numbers once the link is free, not never; a port that closes meanwhile
 // drops the refresh.
+#include "link_probe.h"
 #include "ui/settings/well_window_fixture.h"
 
 namespace rzk::test::wells {
@@ -28,7 +29,7 @@ TEST_F(WellWindowTest, TheNumberRefreshWaitsForTheLinkToBeFree)
             ExpectNothingSent();
             continue;
         }
-        form->Link().AnswerTimerTimer();  // the answer time has run out
+        LinkProbe::AnswerTimerTimer(form->Link());  // the answer time has run out
         EXPECT_EQ(NextCommand(), "!RZSf");
         EXPECT_EQ(Shared().activeWindow, kMainWindow);
         EXPECT_EQ(form->Link().State(), LinkState::Waiting);

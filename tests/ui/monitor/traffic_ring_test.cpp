@@ -1,10 +1,14 @@
-// The traffic monitor's record: what each tap call records, the reply letter
-// of commands and frames, the ring's bound and its count of dropped lines.
+// The link's traffic ring: what each tap call records and hands on to its
+// follower, the reply letter of commands and frames, the ring's bounds (the
+// link's own: 100,000 lines, 16 MB) and its count of dropped lines.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "link/rzk_link.h"
+#include "link/traffic_ring.h"
 #include "protocol/clock.h"
 #include "protocol/frame.h"
-#include "ui/monitor/traffic_log.h"
 
 namespace rzk::test {
 namespace {
@@ -28,10 +32,10 @@ TEST(TrafficLetter, CommandsAndRepliesShareTheirLetter)
     EXPECT_EQ(TrafficLetter(""), 0);
 }
 
-TEST(TrafficLog, EachTapCallIsOneLine)
+TEST(TrafficRing, EachTapCallIsOneLine)
 {
     FixedClock clock{LocalTime{2026, 12, 12, 10, 20, 30, 456}};
-    TrafficLog log;
+    TrafficRing log;
     std::int64_t steady = 1000;
     log.SetSteadyClock([&] { return steady += 250; });
 
@@ -81,9 +85,33 @@ TEST(TrafficLog, EachTapCallIsOneLine)
     EXPECT_EQ(log.At(8).letter, 'T');
 }
 
-TEST(TrafficLog, TheRingKeepsTheLatestLinesAndCountsTheDropped)
+TEST(TrafficRing, TheFollowerIsToldOfEachLineOnceItIsRecorded)
 {
-    TrafficLog log(4);
+    struct Follower : LinkTap {
+        const TrafficRing* ring = nullptr;
+        std::vector<std::uint64_t> seen;  // the ring's count at each call; 0 for the quiet timer's end
+        void TapSent(std::string_view, SentKind) override { seen.push_back(ring->Total()); }
+        void TapReceived(std::string_view) override { seen.push_back(ring->Total()); }
+        void TapQuiet(std::string_view, BufferKind, bool) override { seen.push_back(ring->Total()); }
+        void TapQuietDone() override { seen.push_back(0); }
+    } follower;
+    TrafficRing ring;
+    follower.ring = &ring;
+    ring.TapReceived("at+gmm\r\n");  // nobody follows yet
+    ring.SetFollower(&follower);
+    ring.TapSent("!RZSV5A\n", SentKind::Command);
+    ring.TapReceived("$RZSV");
+    ring.TapQuiet(AddChecksum("$RZSV1.14"), BufferKind::Frame, true);
+    ring.TapQuietDone();
+    ring.SetFollower(nullptr);
+    ring.TapSent("!RZSr", SentKind::Command);
+    EXPECT_EQ(ring.Total(), 5u);
+    EXPECT_EQ(follower.seen, (std::vector<std::uint64_t>{2, 3, 4, 0}));
+}
+
+TEST(TrafficRing, TheRingKeepsTheLatestLinesAndCountsTheDropped)
+{
+    TrafficRing log(4);
     for (int i = 0; i < 10; ++i)
         log.TapSent("!RZSc" + std::to_string(i), SentKind::Command);
     EXPECT_EQ(log.Total(), 10u);
@@ -95,6 +123,14 @@ TEST(TrafficLog, TheRingKeepsTheLatestLinesAndCountsTheDropped)
     EXPECT_FALSE(log.Holds(10));
     for (std::uint64_t n = 6; n < 10; ++n)
         EXPECT_EQ(log.At(n).bytes, "!RZSc" + std::to_string(n));
+    // Narrower bounds drop the oldest at once.
+    log.SetBounds(4, 7);
+    EXPECT_EQ(log.First(), 9u);
+    EXPECT_EQ(log.Bytes(), 6u);
+    log.SetBounds(1, 100);
+    log.TapSent("!RZSc10", SentKind::Command);
+    EXPECT_EQ(log.First(), 10u);
+    EXPECT_EQ(log.Size(), 1u);
 
     log.Clear();
     EXPECT_EQ(log.Total(), 0u);
@@ -104,9 +140,9 @@ TEST(TrafficLog, TheRingKeepsTheLatestLinesAndCountsTheDropped)
     EXPECT_EQ(log.At(0).bytes, "x");
 }
 
-TEST(TrafficLog, ManyLargeLinesStayUnderTheByteBoundAndTheNewestAreKept)
+TEST(TrafficRing, ManyLargeLinesStayUnderTheByteBoundAndTheNewestAreKept)
 {
-    TrafficLog log;
+    TrafficRing log;
     EXPECT_EQ(log.ByteBound(), 16u * 1024 * 1024);
     // A fast adapter's chunks, 9,000 bytes each: every line keeps its first
     // 4 KB and counts the rest.
@@ -116,12 +152,12 @@ TEST(TrafficLog, ManyLargeLinesStayUnderTheByteBoundAndTheNewestAreKept)
         log.TapReceived(std::to_string(i) + std::string(chunkSize, 'x'));
     EXPECT_LE(log.Bytes(), log.ByteBound());
     EXPECT_EQ(log.Total(), std::uint64_t(chunks));
-    EXPECT_EQ(log.Size(), log.ByteBound() / TrafficLog::kMaxLineBytes) << "the oldest went, as few as needed";
+    EXPECT_EQ(log.Size(), log.ByteBound() / TrafficRing::kMaxLineBytes) << "the oldest went, as few as needed";
     std::size_t held = 0;
     for (std::uint64_t n = log.First(); n < log.Total(); ++n) {
         const TrafficLine& line = log.At(n);
-        ASSERT_EQ(line.bytes.size(), TrafficLog::kMaxLineBytes) << n;
-        ASSERT_EQ(line.cutBytes, std::to_string(n).size() + chunkSize - TrafficLog::kMaxLineBytes) << n;
+        ASSERT_EQ(line.bytes.size(), TrafficRing::kMaxLineBytes) << n;
+        ASSERT_EQ(line.cutBytes, std::to_string(n).size() + chunkSize - TrafficRing::kMaxLineBytes) << n;
         ASSERT_TRUE(line.bytes.starts_with(std::to_string(n) + "x")) << n;
         held += line.bytes.capacity();
     }
@@ -143,7 +179,7 @@ TEST(TrafficLog, ManyLargeLinesStayUnderTheByteBoundAndTheNewestAreKept)
 
     // A bound below a line's size: the line is cut to the bound. A large
     // line after small ones makes room for itself by as many as it needs.
-    TrafficLog tight(100, 10);
+    TrafficRing tight(100, 10);
     tight.TapReceived("$RZSC0203\r\n");
     EXPECT_EQ(tight.At(0).bytes, "$RZSC0203\r");
     EXPECT_EQ(tight.At(0).cutBytes, 1u);
@@ -158,10 +194,12 @@ TEST(TrafficLog, ManyLargeLinesStayUnderTheByteBoundAndTheNewestAreKept)
     EXPECT_EQ(tight.Bytes(), 10u);
 }
 
-TEST(TrafficLog, AFullRingOfTheDefaultSizeHoldsAHundredThousandLines)
+TEST(TrafficRing, TheLinksRingHoldsAHundredThousandLinesOrSixteenMegabytes)
 {
-    TrafficLog log;
+    RzkLink link;
+    TrafficRing& log = link.Traffic();
     EXPECT_EQ(log.Capacity(), 100'000u);
+    EXPECT_EQ(log.ByteBound(), 16u * 1024 * 1024);
     for (int i = 0; i < 100'500; ++i)
         log.TapReceived("$RZSC02\n");
     EXPECT_EQ(log.Size(), 100'000u);

@@ -1,4 +1,4 @@
-#include "ui/monitor/traffic_log.h"
+#include "link/traffic_ring.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,25 +16,29 @@ char TrafficLetter(std::string_view text)
     return 0;
 }
 
-TrafficLog::TrafficLog(std::size_t capacity, std::size_t byteBound)
+TrafficRing::TrafficRing(std::size_t capacity, std::size_t byteBound)
     : capacity_(capacity > 0 ? capacity : 1), byteBound_(byteBound > 0 ? byteBound : 1)
 {
 }
 
-void TrafficLog::TapSent(std::string_view wire, SentKind kind)
+void TrafficRing::TapSent(std::string_view wire, SentKind kind)
 {
     const TrafficKind lineKind = kind == SentKind::Poll          ? TrafficKind::Poll
                                  : kind == SentKind::ProbeAnswer ? TrafficKind::ProbeAnswer
                                                                  : TrafficKind::Command;
     Add(TrafficDirection::Sent, lineKind, FrameVerdict::None, TrafficLetter(wire), wire);
+    if (follower_)
+        follower_->TapSent(wire, kind);
 }
 
-void TrafficLog::TapReceived(std::string_view chunk)
+void TrafficRing::TapReceived(std::string_view chunk)
 {
     Add(TrafficDirection::Received, TrafficKind::Chunk, FrameVerdict::None, 0, chunk);
+    if (follower_)
+        follower_->TapReceived(chunk);
 }
 
-void TrafficLog::TapQuiet(std::string_view buffer, BufferKind kind, bool checksumOk)
+void TrafficRing::TapQuiet(std::string_view buffer, BufferKind kind, bool checksumOk)
 {
     switch (kind) {
     case BufferKind::Probe:
@@ -53,10 +57,28 @@ void TrafficLog::TapQuiet(std::string_view buffer, BufferKind kind, bool checksu
     case BufferKind::Nothing:
         break;
     }
+    if (follower_)
+        follower_->TapQuiet(buffer, kind, checksumOk);
 }
 
-void TrafficLog::Add(TrafficDirection direction, TrafficKind kind, FrameVerdict verdict, char letter,
-                     std::string_view bytes)
+void TrafficRing::TapQuietDone()
+{
+    if (follower_)
+        follower_->TapQuietDone();
+}
+
+void TrafficRing::SetBounds(std::size_t capacity, std::size_t byteBound)
+{
+    capacity_ = capacity > 0 ? capacity : 1;
+    byteBound_ = byteBound > 0 ? byteBound : 1;
+    while (!lines_.empty() && (lines_.size() > capacity_ || bytes_ > byteBound_)) {
+        bytes_ -= lines_.front().bytes.size();
+        lines_.pop_front();
+    }
+}
+
+void TrafficRing::Add(TrafficDirection direction, TrafficKind kind, FrameVerdict verdict, char letter,
+                      std::string_view bytes)
 {
     const std::string_view kept = bytes.substr(0, std::min({bytes.size(), kMaxLineBytes, byteBound_}));
     while (!lines_.empty() && (lines_.size() >= capacity_ || bytes_ + kept.size() > byteBound_)) {
@@ -81,7 +103,7 @@ void TrafficLog::Add(TrafficDirection direction, TrafficKind kind, FrameVerdict 
     ++total_;
 }
 
-void TrafficLog::Clear()
+void TrafficRing::Clear()
 {
     std::deque<TrafficLine>().swap(lines_);
     bytes_ = 0;

@@ -1,19 +1,25 @@
 #pragma once
-// The traffic monitor's record of the exchange: a ring of the latest lines,
-// each with its wall-clock time, direction, kind, checksum verdict and bytes.
-// It is the link's tap while the monitor is open; it owns no widgets.
+// The record of the exchange: a ring of the latest lines, each with its
+// wall-clock time, direction, kind, checksum verdict and bytes. The link owns
+// one and records into it from its start, whether the traffic monitor is
+// open or not: an engineer who opens the monitor after an error sees what led
+// to it, and closing the monitor keeps the session.
 //
 // The ring has two bounds: a count of lines and the bytes of their text in
 // all; the oldest lines go first, whichever bound is reached. A line keeps
 // at most kMaxLineBytes of its text and says how much of it was cut.
+//
+// Recording a line costs a time stamp and a copy of at most kMaxLineBytes;
+// whoever follows the ring (the monitor's window while it is shown) is told
+// after each line, and costs one pointer check while there is none.
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
 
-#include "protocol/clock.h"
 #include "link/link_tap.h"
+#include "protocol/clock.h"
 
 namespace rzk {
 
@@ -49,18 +55,24 @@ struct TrafficLine {
 // frame the device sends ("$RZSV..." -> 'V', "$~..." -> '~'); 0 for other text.
 char TrafficLetter(std::string_view text);
 
-class TrafficLog : public LinkTap {
+class TrafficRing final : public LinkTap {
 public:
     static constexpr std::size_t kDefaultCapacity = 100'000;
     static constexpr std::size_t kDefaultByteBound = 16 * 1024 * 1024;
     static constexpr std::size_t kMaxLineBytes = 4 * 1024;
 
-    explicit TrafficLog(std::size_t capacity = kDefaultCapacity, std::size_t byteBound = kDefaultByteBound);
+    explicit TrafficRing(std::size_t capacity = kDefaultCapacity, std::size_t byteBound = kDefaultByteBound);
 
-    // LinkTap: each call records one line.
+    // LinkTap: each call records one line, then tells the follower.
     void TapSent(std::string_view wire, SentKind kind) override;
     void TapReceived(std::string_view chunk) override;
     void TapQuiet(std::string_view buffer, BufferKind kind, bool checksumOk) override;
+    void TapQuietDone() override;
+
+    // Who is told of each line once it is recorded, with the same calls
+    // (nullptr: nobody). One at a time: a new follower replaces the one before.
+    void SetFollower(LinkTap* follower) { follower_ = follower; }
+    LinkTap* Follower() const { return follower_; }
 
     // Records a line stamped now; the oldest lines go as long as the ring
     // would otherwise pass either of its bounds.
@@ -82,6 +94,9 @@ public:
 
     // Forgets every line and frees their memory; numbering starts again at 0.
     void Clear();
+    // New bounds (the link's ring keeps the default ones); the oldest lines
+    // go at once when the kept ones pass them.
+    void SetBounds(std::size_t capacity, std::size_t byteBound);
 
     // The monotonic clock in microseconds (tests make it predictable).
     void SetSteadyClock(std::function<std::int64_t()> clock) { steadyClock_ = std::move(clock); }
@@ -93,6 +108,7 @@ private:
     std::size_t bytes_ = 0;          // the sum of the kept lines' bytes.size()
     std::uint64_t total_ = 0;
     std::function<std::int64_t()> steadyClock_;
+    LinkTap* follower_ = nullptr;
 };
 
 }  // namespace rzk
