@@ -14,7 +14,7 @@
 #include "protocol/settings_backup.h"
 #include "link/backup_session.h"
 #include "ui/backup/backup_tree.h"
-#include "ui/backup/settings_file_open.h"
+#include "link/settings_file_open.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/geometry.h"
 #include "ui/main/main_window.h"

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "link/rzk_link.h"
-#include "ui/record/record_text.h"
+#include "link/record_text.h"
 #include "link/session_record.h"
 
 namespace rzk {
