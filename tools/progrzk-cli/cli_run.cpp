@@ -111,16 +111,24 @@ private:
 
 // ------------------------------------------------------------ files
 
+// A port in a file name: the path below /dev, every character but letters,
+// digits, "-" and "_" made "_" ("/dev/serial/by-id/x" -> "serial_by-id_x").
+QString PortTag(const QString& port)
+{
+    QString name = port.startsWith(QLatin1String("/dev/")) ? port.mid(5) : port;
+    for (QChar& c : name)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
+            c = QLatin1Char('_');
+    return name;
+}
+
 // The file of a port when several ports read at once: the port's name before
 // the extension ("kns.rzk" -> "kns-ttyUSB0.rzk").
 QString PortFile(const QString& out, const QString& port, bool several)
 {
     if (!several)
         return out;
-    QString name = QFileInfo(port).fileName();
-    for (QChar& c : name)
-        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
-            c = QLatin1Char('_');
+    const QString name = PortTag(port);
     const QFileInfo info(out);
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     return info.dir().filePath(info.completeBaseName() + QLatin1Char('-') + name + suffix);
@@ -137,10 +145,7 @@ QString SaveText(const QString& path, const std::string& text)
 
 QString RecordPath(const QString& dir, const QString& port)
 {
-    QString name = QFileInfo(port).fileName();
-    for (QChar& c : name)
-        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_'))
-            c = QLatin1Char('_');
+    const QString name = PortTag(port);
     const LocalTime t = Clock::Now();
     const QString time = QStringLiteral("%1%2%3-%4%5%6")
                              .arg(t.year, 4, 10, QLatin1Char('0'))
