@@ -117,7 +117,8 @@ TEST_F(CliTest, ReferenceReadAppliedWithOwnNumberComparesEqual)
         << before.out.toStdString();
 
     const CliRun apply = Cli({QStringLiteral("apply"), QStringLiteral("--port"), Port(1), QStringLiteral("--set"),
-                              QStringLiteral("phones.3=89990001122"), QStringLiteral("--json"), file});
+                              QStringLiteral("phones.3=89990001122"), QStringLiteral("--record"), dir_.path(),
+                              QStringLiteral("--json"), file});
     ASSERT_EQ(apply.exit, 0) << apply.out.toStdString() << apply.err.toStdString();
     const QJsonObject port = apply.json[QStringLiteral("ports")].toArray()[0].toObject();
     for (const auto& [group, result] : Results(port).asKeyValueRange())
@@ -127,6 +128,12 @@ TEST_F(CliTest, ReferenceReadAppliedWithOwnNumberComparesEqual)
     EXPECT_EQ(Device(1).State().transferModes, "1011");
     EXPECT_EQ(Device(1).State().phones[2], "89990001122");
     EXPECT_NE(Device(0).State().phones[2], "89990001122");
+    // The commissioning record names the write of the station's number.
+    const QString record = port[QStringLiteral("record")].toString();
+    EXPECT_TRUE(record.startsWith(dir_.path())) << record.toStdString();
+    QFile page(record);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("89990001122"));
 
     // The station differs from the reference in its own number only.
     EXPECT_EQ(Cli(compare).exit, 1);

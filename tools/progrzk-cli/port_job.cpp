@@ -171,8 +171,18 @@ void TPortJob::End()
     connectTimer_.stop();
     link_.ClosePort();
     if (recorder_) {
-        if (result_.device)
+        if (result_.device) {
             recorder_->SetFinalSettings(*result_.device);
+        } else if (!result_.writes.empty()) {
+            // The settings at the end: the groups as read back after their write.
+            SettingsSnapshot final;
+            final.device = recorder_->Record().version;
+            for (const GroupWriteResult& w : result_.writes)
+                if (w.outcome != GroupWriteResult::Outcome::Cancelled &&
+                    w.outcome != GroupWriteResult::Outcome::NotWritable)
+                    final.Group(w.id) = w.readBack;
+            recorder_->SetFinalSettings(final);
+        }
         result_.record = recorder_->Record();
     }
     emit Finished();
