@@ -253,7 +253,10 @@ int RunJobs(const CliArgs& args)
         QObject::connect(job.get(), &TPortJob::Progress, &loop,
                          [&board, i](const QString& text) { board.Set(i, text); });
         QObject::connect(job.get(), &TPortJob::Finished, &loop, [&board, &running, &loop, i, j = job.get()] {
-            board.Set(i, j->Result().error.isEmpty() ? QStringLiteral("Готово") : QStringLiteral("Не выполнено"));
+            const PortResult& r = j->Result();
+            board.Set(i, !r.error.isEmpty() ? QStringLiteral("Не выполнено")
+                         : r.interrupted    ? QStringLiteral("Прервано")
+                                            : QStringLiteral("Готово"));
             if (--running == 0)
                 loop.quit();
         });

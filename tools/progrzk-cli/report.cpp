@@ -264,7 +264,8 @@ QString ReportText(const PortReport& report)
 {
     QString text = QStringLiteral("%1: %2\n").arg(report.result.port, report.summary);
     if (!report.result.doctor.isEmpty())
-        text += report.result.doctor.trimmed() + QLatin1Char('\n');
+        for (const QString& line : report.result.doctor.trimmed().split(QLatin1Char('\n')))
+            text += (line.isEmpty() ? QString() : QStringLiteral("    ") + line) + QLatin1Char('\n');
     if (!report.savedFile.isEmpty())
         text += QStringLiteral("    Файл: %1\n").arg(report.savedFile);
     for (const QString& line : report.details)
