@@ -47,9 +47,6 @@ protected:
 
     static void StartCli(QProcess& process, const QStringList& args)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PROGRZK_CLI_CONNECT_MS"), QStringLiteral("5000"));
-        process.setProcessEnvironment(env);
         process.start(QStringLiteral(RZK_CLI_PATH), args);
         ASSERT_TRUE(process.waitForStarted());
     }

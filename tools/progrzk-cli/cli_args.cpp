@@ -1,6 +1,7 @@
 #include "cli_args.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "link/wire_text.h"
 #include "protocol/field_rules.h"
@@ -41,6 +42,10 @@ ParsedArgs Error(const QString& text)
 // are left out.
 QString ReadPortsFile(const QString& path, QStringList& ports)
 {
+    // A pipe or a device is never opened: it could keep the program waiting.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("Файл портов %1 — не обычный файл.").arg(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("Не удалось открыть файл портов %1: %2").arg(path, file.errorString());

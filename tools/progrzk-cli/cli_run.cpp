@@ -240,8 +240,6 @@ int RunJobs(const CliArgs& args)
                                       .arg(QFileInfo(args.file).fileName()));
         }
     }
-    if (const char* timeout = std::getenv("PROGRZK_CLI_CONNECT_MS"))
-        plan.connectTimeoutMs = std::max(100, std::atoi(timeout));
 
     InstallSignalPipe();
     TProgressBoard board(args.ports);
