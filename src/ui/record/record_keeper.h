@@ -13,8 +13,8 @@
 
 #include <memory>
 
-#include "link/rzk_link.h"
 #include "link/record_text.h"
+#include "link/rzk_link.h"
 #include "link/session_record.h"
 
 namespace rzk {
