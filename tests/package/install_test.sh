@@ -124,7 +124,7 @@ complete_words() {  # the words of a command line, the last one being completed
   bash --norc --noprofile -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
     _progrzk_cli; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@" | sort | xargs
 }
-[ "$(complete_words progrzk-cli '')" = "--help apply compare ports read register" ] ||
+[ "$(complete_words progrzk-cli '')" = "--help apply compare ports read" ] ||
   fail "completion of the command: $(complete_words progrzk-cli '')"
 [ "$(complete_words progrzk-cli apply --groups '')" = "$groups" ] ||
   fail "completion of --groups: $(complete_words progrzk-cli apply --groups '') (the file's groups: $groups)"
@@ -135,6 +135,11 @@ for port in $ports; do
   [[ $port == /dev/tty* ]] || fail "completion of --port offers $port"
 done
 [[ " $ports " != *" /dev/tty1 "* ]] || fail "completion of --port offers the virtual consoles"
+
+# The headless program links Qt Core and nothing of Gui or Widgets.
+if [ -e "$root/usr/bin/progrzk-cli" ]; then
+  ! ldd "$root/usr/bin/progrzk-cli" | grep -qE 'libQt6(Gui|Widgets)' || fail "progrzk-cli links Qt Gui or Widgets"
+fi
 
 # Every library the program links is found, and each comes from a package
 # the .deb depends on.

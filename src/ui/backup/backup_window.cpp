@@ -11,15 +11,15 @@
 #include <QSaveFile>
 #include <QTreeWidget>
 
-#include "protocol/settings_backup.h"
 #include "link/backup_session.h"
+#include "link/rzk_link.h"
+#include "link/settings_file_open.h"
+#include "link/wire_text.h"
+#include "protocol/settings_backup.h"
 #include "ui/backup/backup_tree.h"
-#include "ui/backup/settings_file_open.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/geometry.h"
 #include "ui/main/main_window.h"
-#include "link/rzk_link.h"
-#include "link/wire_text.h"
 
 namespace rzk {
 

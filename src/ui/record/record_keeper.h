@@ -8,10 +8,12 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 #include "link/record_collector.h"
+#include "link/record_text.h"
 #include "link/rzk_link.h"
 #include "link/session_record.h"
-#include "ui/record/record_text.h"
 
 namespace rzk {
 

@@ -1,9 +1,9 @@
 #pragma once
-// Reads a settings file from disk for the backup window. Only a regular file
-// is read (a link is followed to what it names), and only up to a size no
-// saved copy of a device's settings comes near: a named pipe, a device, a
-// folder or a huge file is refused at once with a message, so opening a file
-// can neither stop the window nor fill the memory.
+// Reads a settings file from disk for the backup window and the headless
+// program. Only a regular file is read (a link is followed to what it names),
+// and only up to a size no saved copy of a device's settings comes near: a
+// named pipe, a device, a folder or a huge file is refused at once with a
+// message, so opening a file can neither stop the program nor fill the memory.
 #include <QByteArray>
 #include <QString>
 

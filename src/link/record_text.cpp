@@ -1,11 +1,11 @@
-#include "ui/record/record_text.h"
+#include "link/record_text.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "protocol/tagged_block.h"
-#include "link/wire_text.h"
 #include "link/session_record.h"
+#include "link/wire_text.h"
+#include "protocol/tagged_block.h"
 
 namespace rzk {
 

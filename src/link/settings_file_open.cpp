@@ -1,4 +1,4 @@
-#include "ui/backup/settings_file_open.h"
+#include "link/settings_file_open.h"
 
 #include <QFile>
 #include <QFileInfo>

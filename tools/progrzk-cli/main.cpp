@@ -1,0 +1,32 @@
+// progrzk-cli: what the settings backup window does, without windows: read
+// every settings group of a device into a file, compare a device with a
+// file, write a file's groups to a device and read each back; on one port or
+// on several at once. Qt Core only.
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+#include "cli_args.h"
+#include "cli_run.h"
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    const rzk::cli::ParsedArgs parsed = rzk::cli::ParseArgs(arguments);
+    if (!parsed.args) {
+        std::fprintf(stderr, "progrzk-cli: %s\n", parsed.error.toUtf8().constData());
+        return 2;
+    }
+    switch (parsed.args->command) {
+    case rzk::cli::Command::Help:
+        std::fputs(rzk::cli::HelpText().toUtf8().constData(), stdout);
+        return 0;
+    case rzk::cli::Command::Ports:
+        return rzk::cli::RunPorts(*parsed.args);
+    default:
+        return rzk::cli::RunJobs(*parsed.args);
+    }
+}
