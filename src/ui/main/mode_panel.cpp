@@ -8,17 +8,17 @@
 #include <algorithm>
 #include <string>
 
+#include "link/device_link.h"
 #include "ui/controls/alerts.h"
+#include "ui/controls/app_errors.h"
 #include "ui/controls/changed_mark.h"
 #include "ui/controls/geometry.h"
 #include "ui/controls/group_box.h"
-#include "ui/controls/app_errors.h"
 #include "ui/controls/link_buttons.h"
-#include "link/rzk_link.h"
 
 namespace rzk {
 
-TModePanel::TModePanel(QWidget* form, RzkLink& link) : QObject(form), form_(form), link_(link)
+TModePanel::TModePanel(QWidget* form, DeviceLink& link) : QObject(form), form_(form), link_(link)
 {
     setObjectName(QStringLiteral("ModePanel"));
     sGroupBox2 = Group(form, "sGroupBox2", QStringLiteral("Режим работы"), QRect(232, 36, 321, 66));
