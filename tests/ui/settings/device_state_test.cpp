@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "ui/controls/radio_group.h"
 #include "ui/settings/allowed_commands/allowed_commands_window.h"
@@ -67,6 +68,20 @@ TEST_F(DeviceStateTest, TheDrainageListFollowsTheTableWhileShown)
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(1)->text(), QStringLiteral("Кордак 3м № 345"));
     window.hide();
+}
+
+// The position lives where the dispatch reads it (the shared settings); it is
+// announced when it changes, not when the same position is read again.
+TEST_F(DeviceStateTest, TheDecimalPointIsSharedWithTheDispatchAndAnnouncedWhenItChanges)
+{
+    std::vector<int> announced;
+    QObject::connect(&link.Device(), &DeviceState::DecimalPointChanged,
+                     [&](int position) { announced.push_back(position); });
+    for (const int position : {3, 3, 2, -1})
+        link.Device().SetDecimalPoint(position);
+    EXPECT_EQ(announced, (std::vector<int>{3, 2, -1}));
+    Shared().decimalPoint = 4;
+    EXPECT_EQ(link.Device().DecimalPoint(), 4);
 }
 
 }  // namespace
