@@ -1,6 +1,6 @@
 #include "link/reply_router.h"
 
-#include "link/rzk_link.h"
+#include "link/device_link.h"
 
 namespace rzk {
 

@@ -1,6 +1,7 @@
 #pragma once
 // The reply router: the dispatch's ReplyContext for the whole program. Shared
-// state and sending go to the link; every reply goes to the window that owns
+// state and sending go to the link (its face, so window tests route through a
+// fake); every reply goes to the window that owns
 // it through that window's own interface (reply_targets.h). A target not
 // attached (yet) lets its replies pass unapplied.
 #include "link/reply_targets.h"
@@ -8,11 +9,11 @@
 
 namespace rzk {
 
-class RzkLink;
+class DeviceLink;
 
 class TReplyRouter : public ReplyContext {
 public:
-    explicit TReplyRouter(RzkLink& link) : link_(link) {}
+    explicit TReplyRouter(DeviceLink& link) : link_(link) {}
 
     struct Targets {
         LogTarget* log = nullptr;
@@ -51,7 +52,7 @@ public:
     void ParseCalibrationReply(const std::string& text) override;
 
 private:
-    RzkLink& link_;
+    DeviceLink& link_;
     Targets targets_;
 };
 

@@ -25,7 +25,7 @@ int AnswerTimeMs(std::size_t commandBytes, int bitsPerSecond)
     return kDeviceAnswerMs + static_cast<int>(std::min<long long>(lineMs, 60'000));
 }
 
-RzkLink::RzkLink(QObject* parent) : QObject(parent)
+RzkLink::RzkLink(QObject* parent) : DeviceLink(parent)
 {
     BComPort1 = new TBComPort(this);
     BComPort1->setObjectName(QStringLiteral("BComPort1"));
@@ -384,7 +384,7 @@ void RzkLink::AnswerTimerTimer()
 
 void RzkLink::SendNextInitialRequest()
 {
-    shared_.activeWindow = kMainWindow;
+    Shared().activeWindow = kMainWindow;
     const int value = initialRequestCounter_;
     if (initialRequestCounter_ < 1000)  // the value only matters up to 3
         ++initialRequestCounter_;

@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 
+#include "link/device_link.h"
 #include "link/link_tap.h"
 #include "link/traffic_ring.h"
 #include "protocol/dispatch.h"
@@ -45,14 +46,12 @@ class TBComPort;
 struct TransferRecord;
 struct LinkProbe;
 
-enum class LinkState { Closed, Idle, Waiting, Lost };
-
 // How long a request waits for its answer: a few seconds for the device, plus
 // the time the command takes on the line at the given speed (ten bits a
 // character).
 int AnswerTimeMs(std::size_t commandBytes, int bitsPerSecond);
 
-class RzkLink : public QObject {
+class RzkLink : public DeviceLink {
     Q_OBJECT
 public:
     explicit RzkLink(QObject* parent = nullptr);
@@ -91,26 +90,25 @@ public:
     // Frames the command (checksum and LF) and writes it; nothing while the
     // port is closed. While "$DEDAV" sits in the receive buffer the text goes
     // out as it is. Raises EComPort when the port fails to write.
-    void SendCommand(const std::string& text);
+    void SendCommand(const std::string& text) override;
 
     // The test window's poll: sent as SendCommand does, never held back and
     // never waited for. Its answers (a status "T", a key "W", and the sensor
     // unit's answer to a "#MRN" command it carried) do not end the wait of a
     // user's request.
-    void SendPollCommand(const std::string& text);
+    void SendPollCommand(const std::string& text) override;
     // A clock that is not a number in a status reply is reported once, not
     // on every poll, until a status reply with a good clock arrives or this
     // is called (the test window, each time it is shown).
-    void ForgetStatusClockError() { statusClockErrorShown_ = false; }
+    void ForgetStatusClockError() override { statusClockErrorShown_ = false; }
 
     // A request the user started: false, and nothing is sent, while another
     // exchange is waiting for its answer. Otherwise sent as SendCommand does;
     // with the port open the link then waits for the answer.
-    bool SendRequest(const std::string& text);
+    bool SendRequest(const std::string& text) override;
     // The same for a request that the caller then sends with SendCommand (or
     // SendNextInitialRequest): false while another exchange is waiting.
-    bool BeginRequest(std::size_t commandBytes = kTypicalCommandBytes);
-    static constexpr std::size_t kTypicalCommandBytes = 32;
+    bool BeginRequest(std::size_t commandBytes = kTypicalCommandBytes) override;
 
     // A request whose answer goes to the caller alone and never to the
     // dispatch: the settings backup reads and writes the device's groups this
@@ -121,44 +119,27 @@ public:
     // answer came in its time, the only answer was broken, the port closed or
     // the device connected anew. An answer that comes after its time is
     // dropped, not dispatched. The answer may send the next private request.
-    using PrivateAnswer = std::function<void(const std::optional<std::string>& frame)>;
-    bool SendPrivateRequest(const std::string& text, PrivateAnswer answer);
+    bool SendPrivateRequest(const std::string& text, PrivateAnswer answer) override;
 
-    LinkState State() const { return state_; }
+    LinkState State() const override { return state_; }
     // True while a request may start (the sending buttons are enabled): no
     // exchange waits for its answer and no text is leaving the port.
-    bool CanSend() const { return state_ != LinkState::Waiting && writes_.empty(); }
+    bool CanSend() const override { return state_ != LinkState::Waiting && writes_.empty(); }
     // A text is leaving the port (or waits to follow one that is).
-    bool Writing() const { return !writes_.empty(); }
+    bool Writing() const override { return !writes_.empty(); }
 
     // Sets the active settings window to the main window and sends the
     // request of the initial read sequence that the counter names, advancing
     // the counter.
-    void SendNextInitialRequest();
+    void SendNextInitialRequest() override;
     int InitialRequestCounter() const { return initialRequestCounter_; }
     void SetInitialRequestCounter(int value) { initialRequestCounter_ = value; }
-
-    // The active settings window number and the decimal-point position.
-    SharedSettings& Shared() { return shared_; }
-    const SharedSettings& Shared() const { return shared_; }
 
     const std::string& ReceiveBuffer() const { return receiveBuffer_; }
 
 signals:
-    // A line for the log, with its kind (the main window picks the colour).
-    void LogLine(const QString& text, rzk::LogKind kind);
-    // A frame that passed its checksum test, just before its dispatch.
-    void ReplyReceived(const std::string& frame);
-    // A text written to the port, as it went out (checksum and LF included):
-    // the commissioning record keeps the writes from these.
-    void Sent(const std::string& wire);
-    void StateChanged(rzk::LinkState state);
-    // A text began to leave the port, or the last one has left (Writing).
-    void WritingChanged(bool writing);
     // The device went away while the port was open; the port is closed now.
     void PortLost();
-    // A request's answer did not come in its time (after its log line).
-    void RequestUnanswered();
     // A step failed and no guard took its error: the error's text.
     void StepFailed(const QString& message);
 
@@ -210,7 +191,6 @@ private:
     ReplyContext* context_ = nullptr;
     StepGuard guard_;
     TrafficRing traffic_;
-    SharedSettings shared_;
     std::string receiveBuffer_;
     int initialRequestCounter_ = 0;
     LinkState state_ = LinkState::Closed;

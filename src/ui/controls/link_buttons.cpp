@@ -2,17 +2,17 @@
 
 #include <QWidget>
 
-#include "link/rzk_link.h"
+#include "link/device_link.h"
 
 namespace rzk {
 
-void FollowExchange(RzkLink& link, std::initializer_list<QWidget*> buttons)
+void FollowExchange(DeviceLink& link, std::initializer_list<QWidget*> buttons)
 {
     for (QWidget* button : buttons) {
         button->setEnabled(link.CanSend());
-        QObject::connect(&link, &RzkLink::StateChanged, button,
+        QObject::connect(&link, &DeviceLink::StateChanged, button,
                          [button, &link] { button->setEnabled(link.CanSend()); });
-        QObject::connect(&link, &RzkLink::WritingChanged, button,
+        QObject::connect(&link, &DeviceLink::WritingChanged, button,
                          [button, &link] { button->setEnabled(link.CanSend()); });
     }
 }

@@ -9,8 +9,8 @@ class QWidget;
 
 namespace rzk {
 
-class RzkLink;
+class DeviceLink;
 
-void FollowExchange(RzkLink& link, std::initializer_list<QWidget*> buttons);
+void FollowExchange(DeviceLink& link, std::initializer_list<QWidget*> buttons);
 
 }  // namespace rzk

@@ -8,16 +8,16 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "link/device_link.h"
+#include "link/wire_text.h"
 #include "protocol/field_rules.h"
 #include "protocol/phones.h"
 #include "ui/controls/alerts.h"
+#include "ui/controls/app_errors.h"
 #include "ui/controls/changed_mark.h"
 #include "ui/controls/geometry.h"
 #include "ui/controls/group_box.h"
 #include "ui/controls/mask_edit.h"
-#include "ui/controls/app_errors.h"
-#include "link/rzk_link.h"
-#include "link/wire_text.h"
 
 namespace rzk {
 
@@ -68,7 +68,7 @@ QStringList EmptyRow()
 
 }  // namespace
 
-TDeviceTablePanel::TDeviceTablePanel(QWidget* form, RzkLink& link) : QObject(form), form_(form), link_(link)
+TDeviceTablePanel::TDeviceTablePanel(QWidget* form, DeviceLink& link) : QObject(form), form_(form), link_(link)
 {
     setObjectName(QStringLiteral("DeviceTablePanel"));
     sGroupBox4 = Group(form, "sGroupBox4", QStringLiteral("Конфигурация"), QRect(296, 262, 457, 274));
@@ -123,7 +123,7 @@ TDeviceTablePanel::TDeviceTablePanel(QWidget* form, RzkLink& link) : QObject(for
                 [this, handler = handler] { RunGuarded([&] { (this->*handler)(); }); });
     connect(StringGrid1, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int, int) { StringGrid1SelectCell(row < 0 ? -1 : row + 1); });
-    connect(&link_, &RzkLink::StateChanged, this, [this] { UpdateInput(); });
+    connect(&link_, &DeviceLink::StateChanged, this, [this] { UpdateInput(); });
     device_.fill(EmptyRow());
     writing_ = device_;
     UpdateInput();
@@ -421,7 +421,7 @@ void TDeviceTablePanel::ParseDeviceTable(const std::string& frame)
                 SetCell(r, c, device_[static_cast<std::size_t>(r - 1)][c]);
     }
     UpdateMarks();
-    emit DeviceTableRead(records);
+    link_.Device().SetTable(records);
 }
 
 void TDeviceTablePanel::DeviceTableWritten()

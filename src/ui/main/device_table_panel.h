@@ -10,7 +10,8 @@
 // Rows that differ from the device's table as last read or written are marked
 // as changed; a table reply that is not the user's own "Прочитать данные"
 // leaves a changed (or open) table as the user left it. The device's table
-// still reaches the other windows through DeviceTableRead.
+// still reaches the other windows: every table reply goes into the link's
+// device state.
 #include <QObject>
 #include <QStringList>
 
@@ -18,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/device_table.h"
 #include "link/reply_targets.h"
+#include "protocol/device_table.h"
 
 class QComboBox;
 class QFrame;
@@ -28,14 +29,14 @@ class QTableWidget;
 
 namespace rzk {
 
-class RzkLink;
+class DeviceLink;
 class TsGroupBox;
 class TsMaskEdit;
 
 class TDeviceTablePanel : public QObject, public DeviceTableReplies {
     Q_OBJECT
 public:
-    TDeviceTablePanel(QWidget* form, RzkLink& link);
+    TDeviceTablePanel(QWidget* form, DeviceLink& link);
 
     // Empties rows 1-32 and the editor, refills the type and speed boxes.
     void Clear();
@@ -71,10 +72,6 @@ public:
     QPushButton* sButton11 = nullptr;
     QPushButton* sButton12 = nullptr;
 
-signals:
-    // The device's table as a reply brought it.
-    void DeviceTableRead(const std::vector<rzk::DeviceRecord>& records);
-
 private:
     using Rows = std::array<QStringList, kMaxDevices>;  // rows 1-32, four cells each
 
@@ -89,7 +86,7 @@ private:
     Rows RowsOf(const std::vector<DeviceRecord>& records) const;
 
     QWidget* form_;
-    RzkLink& link_;
+    DeviceLink& link_;
     int selectedRow_ = 0;
     bool adding_ = false;
     Rows device_;   // as last read from or written to the device

@@ -141,15 +141,6 @@ void TForm1::AttachWindows(const Windows& windows)
     targets.drainage = windows.Form5;
     targets.allowedCommands = windows.Form6;
     targets.options = windows.Form7;
-    // What several windows show travels as signals from the panel that read it.
-    if (windows.Form4)
-        connect(phonePanel_, &TPhonePanel::PhoneNumberRead, windows.Form4, &TForm4::SetNumber);
-    if (windows.Form5) {
-        connect(phonePanel_, &TPhonePanel::PhoneNumberRead, windows.Form5, &TForm5::SetNumber);
-        connect(tablePanel_, &TDeviceTablePanel::DeviceTableRead, windows.Form5, &TForm5::SetUnitList);
-    }
-    if (windows.Form6)
-        connect(phonePanel_, &TPhonePanel::PhoneNumberRead, windows.Form6, &TForm6::SetNumber);
 }
 
 // ---------------------------------------------------------------- layout

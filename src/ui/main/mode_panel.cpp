@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "link/rzk_link.h"
+#include "link/device_link.h"
 #include "protocol/shown_values.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/app_errors.h"
@@ -19,7 +19,7 @@
 
 namespace rzk {
 
-TModePanel::TModePanel(QWidget* form, RzkLink& link) : QObject(form), form_(form), link_(link)
+TModePanel::TModePanel(QWidget* form, DeviceLink& link) : QObject(form), form_(form), link_(link)
 {
     setObjectName(QStringLiteral("ModePanel"));
     sGroupBox2 = Group(form, "sGroupBox2", QStringLiteral("Режим работы"), QRect(232, 36, 321, 66));

@@ -12,13 +12,13 @@ class QPushButton;
 
 namespace rzk {
 
-class RzkLink;
+class DeviceLink;
 class TsGroupBox;
 
 class TModePanel : public QObject, public ModeReplies {
     Q_OBJECT
 public:
-    TModePanel(QWidget* form, RzkLink& link);
+    TModePanel(QWidget* form, DeviceLink& link);
 
     // No item selected, nothing changed.
     void Clear();
@@ -38,7 +38,7 @@ private:
     void FitModeRow();
 
     QWidget* form_;
-    RzkLink& link_;
+    DeviceLink& link_;
     int deviceIndex_ = -1;  // as last read from or written to the device
 };
 

@@ -4,15 +4,15 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "link/device_link.h"
+#include "link/wire_text.h"
 #include "ui/controls/alerts.h"
+#include "ui/controls/app_errors.h"
 #include "ui/controls/changed_mark.h"
 #include "ui/controls/geometry.h"
 #include "ui/controls/group_box.h"
-#include "ui/controls/mask_edit.h"
-#include "ui/controls/app_errors.h"
 #include "ui/controls/link_buttons.h"
-#include "link/rzk_link.h"
-#include "link/wire_text.h"
+#include "ui/controls/mask_edit.h"
 
 namespace rzk {
 
@@ -20,7 +20,7 @@ namespace {
 const QString kPhoneMask = QStringLiteral("!\\8\\(999\\)999-99-99;0;*");
 }
 
-TPhonePanel::TPhonePanel(QWidget* form, RzkLink& link) : QObject(form), form_(form), link_(link)
+TPhonePanel::TPhonePanel(QWidget* form, DeviceLink& link) : QObject(form), form_(form), link_(link)
 {
     setObjectName(QStringLiteral("PhonePanel"));
     sGroupBox3 = Group(form, "sGroupBox3", QStringLiteral("Номера телефонов"), QRect(8, 262, 278, 274));
@@ -187,7 +187,7 @@ void TPhonePanel::ParsePhones(const std::string& frame)
         device_[i].digits = lines[i]->starts_with('0') ? QString() : digits;
         if (!keep[i])
             edits[i]->SetText(device_[i].digits);
-        emit PhoneNumberRead(static_cast<int>(i), digits);
+        link_.Device().SetNumber(static_cast<int>(i), digits);
     }
     const std::array<std::pair<QCheckBox*, QCheckBox*>, 2> rights{{{sCheckBox1, sCheckBox2}, {sCheckBox3, sCheckBox4}}};
     for (std::size_t i = 0; i < rights.size(); ++i) {

@@ -7,15 +7,15 @@
 // marked as changed; a telephone reply that is not the user's own
 // "Прочитать данные" (which empties everything first) leaves such a row as
 // the user left it, while the other windows still get the device's numbers
-// through PhoneNumberRead. The rights of numbers 1 and 2 hold each other, so
+// through the link's device state. The rights of numbers 1 and 2 hold each other, so
 // they are kept while either row is changed.
 #include <QObject>
 
 #include <array>
 #include <string>
 
-#include "protocol/phones.h"
 #include "link/reply_targets.h"
+#include "protocol/phones.h"
 
 class QCheckBox;
 class QLabel;
@@ -23,14 +23,14 @@ class QPushButton;
 
 namespace rzk {
 
-class RzkLink;
+class DeviceLink;
 class TsGroupBox;
 class TsMaskEdit;
 
 class TPhonePanel : public QObject, public PhoneReplies {
     Q_OBJECT
 public:
-    TPhonePanel(QWidget* form, RzkLink& link);
+    TPhonePanel(QWidget* form, DeviceLink& link);
 
     // Empty edits, unticked boxes, write index 0, nothing changed.
     void Clear();
@@ -57,9 +57,6 @@ public:
     QPushButton* sButton6 = nullptr;
 
 signals:
-    // The ten digits of number 1-5 as the device sent them (the number labels
-    // and choices of the other windows show them).
-    void PhoneNumberRead(int index, const QString& digits);
     void LogLine(const QString& text, rzk::LogKind kind);
 
 private:
@@ -74,7 +71,7 @@ private:
     void UpdateMarks();
 
     QWidget* form_;
-    RzkLink& link_;
+    DeviceLink& link_;
     std::array<std::string, kPhoneCount> phoneCommands_;
     int phoneWriteIndex_ = 0;
     std::array<RowState, kPhoneCount> device_{};   // as last read from or written to the device

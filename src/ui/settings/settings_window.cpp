@@ -6,18 +6,19 @@
 
 #include <algorithm>
 
+#include "link/device_link.h"
 #include "protocol/dispatch.h"
 #include "protocol/field_rules.h"
+#include "protocol/phones.h"
 #include "ui/controls/alerts.h"
-#include "ui/controls/group_box.h"
-#include "ui/controls/mask_edit.h"
 #include "ui/controls/app_errors.h"
+#include "ui/controls/group_box.h"
 #include "ui/controls/link_buttons.h"
-#include "link/rzk_link.h"
+#include "ui/controls/mask_edit.h"
 
 namespace rzk {
 
-TSettingsWindow::TSettingsWindow(RzkLink& link, const QString& name, const QString& caption, QSize clientSize,
+TSettingsWindow::TSettingsWindow(DeviceLink& link, const QString& name, const QString& caption, QSize clientSize,
                                  QWidget* parent)
     : QDialog(parent), link_(link)
 {
@@ -27,8 +28,8 @@ TSettingsWindow::TSettingsWindow(RzkLink& link, const QString& name, const QStri
     QFont font(QStringLiteral("Verdana"));
     font.setPixelSize(13);
     setFont(font);
-    connect(&link_, &RzkLink::StateChanged, this, [this] { ExchangeChanged(); });
-    connect(&link_, &RzkLink::WritingChanged, this, [this] { ExchangeChanged(); });
+    connect(&link_, &DeviceLink::StateChanged, this, [this] { ExchangeChanged(); });
+    connect(&link_, &DeviceLink::WritingChanged, this, [this] { ExchangeChanged(); });
 }
 
 void TSettingsWindow::RefreshNumbers()
@@ -104,7 +105,7 @@ void TSettingsWindow::FollowExchange(std::initializer_list<QWidget*> buttons)
 
 void TSettingsWindow::SetLevelMasks(const std::vector<TsMaskEdit*>& edits, LevelColumn column)
 {
-    const QString mask = QString::fromStdString(LevelEditMask(link_.Shared().decimalPoint, column));
+    const QString mask = QString::fromStdString(LevelEditMask(link_.Device().DecimalPoint(), column));
     for (TsMaskEdit* edit : edits)
         edit->SetEditMask(mask);
 }
@@ -126,7 +127,7 @@ QLabel* NumberLabel(QWidget* parent, const char* name, int top)
 }
 }  // namespace
 
-TSmsNumbersWindow::TSmsNumbersWindow(RzkLink& link, const QString& name, const QString& caption, QSize clientSize,
+TSmsNumbersWindow::TSmsNumbersWindow(DeviceLink& link, const QString& name, const QString& caption, QSize clientSize,
                                      QPoint numbersAt, const std::array<const char*, 5>& boxNames, QWidget* parent)
     : TSettingsWindow(link, name, caption, clientSize, parent)
 {
@@ -144,6 +145,11 @@ TSmsNumbersWindow::TSmsNumbersWindow(RzkLink& link, const QString& name, const Q
         box->setGeometry(218, 28 + 28 * static_cast<int>(i), 20, 20);
         smsBoxes_[i] = box;
     }
+    // The numbers read so far, then every telephone reply.
+    for (int i = 0; i < kPhoneCount; ++i)
+        if (const auto digits = link.Device().Number(i))
+            SetNumber(i, *digits);
+    connect(&link.Device(), &DeviceState::NumberRead, this, &TSmsNumbersWindow::SetNumber);
 }
 
 void TSmsNumbersWindow::FormShow()

@@ -1,8 +1,7 @@
 #pragma once
-// What every settings window shares: it is created once at start-up and lives
-// hidden for the whole run, talks to the device only through the main
-// window's link (requests, the shared settings), and runs FormShow each time
-// it is shown. Its read and write buttons follow the link's exchange.
+// What every settings window shares: it talks to the device only through the
+// link's face (requests, the shared settings, the device state), and runs
+// FormShow each time it is shown. Its read and write buttons follow the link's exchange.
 #include <QDialog>
 
 #include <array>
@@ -19,17 +18,17 @@ class QPushButton;
 
 namespace rzk {
 
-class RzkLink;
+class DeviceLink;
 class TsGroupBox;
 class TsMaskEdit;
 
 class TSettingsWindow : public QDialog {
     Q_OBJECT
 public:
-    TSettingsWindow(RzkLink& link, const QString& name, const QString& caption, QSize clientSize,
+    TSettingsWindow(DeviceLink& link, const QString& name, const QString& caption, QSize clientSize,
                     QWidget* parent = nullptr);
 
-    RzkLink& Link() { return link_; }
+    DeviceLink& Link() { return link_; }
 
 protected:
     // The telephone-number refresh: the main window's number read, whose reply
@@ -58,7 +57,7 @@ protected:
     virtual void FormShow() {}
     void showEvent(QShowEvent* event) override;
 
-    RzkLink& link_;
+    DeviceLink& link_;
 
 private:
     // The link's exchange changed: a refresh that waits goes out once it is
@@ -71,14 +70,15 @@ private:
 
 // A settings window that sends SMS to some of the five dispatcher numbers (well
 // control, drainage): the group "Телефоны для SMS рассылки" shows the numbers
-// in the labels sLabel1, sLabel2, sLabel9, sLabel10, sLabel11, set from every
-// telephone-number reply (SetNumber), each with its recipient check box
-// beside it; the window asks for the numbers each time it is shown.
+// in the labels sLabel1, sLabel2, sLabel9, sLabel10, sLabel11, set from the
+// numbers the link's device state holds when the window is created and from
+// every telephone-number reply after (SetNumber), each with its recipient
+// check box beside it; the window asks for the numbers each time it is shown.
 class TSmsNumbersWindow : public TSettingsWindow {
     Q_OBJECT
 public:
     // boxNames: the designer names of the five recipient boxes, top to bottom.
-    TSmsNumbersWindow(RzkLink& link, const QString& name, const QString& caption, QSize clientSize, QPoint numbersAt,
+    TSmsNumbersWindow(DeviceLink& link, const QString& name, const QString& caption, QSize clientSize, QPoint numbersAt,
                       const std::array<const char*, 5>& boxNames, QWidget* parent = nullptr);
 
     // Numbers 1 to 5.

@@ -1,5 +1,4 @@
-// The allowed-commands editor (TForm6) with the program's windows as start-up
-// creates them and a device on a pseudo-terminal: its layout, the read of a
+// The allowed-commands editor (TForm6) on a fake link: its layout, the read of a
 // number's list, the reply lines that gather in the list, a line taken for
 // editing and the write of the edit.
 #include <QApplication>
@@ -8,10 +7,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <memory>
 
 #include "ui/controls/radio_group.h"
-#include "ui/main/main_window_fixture.h"
 #include "ui/settings/allowed_commands/allowed_commands_window.h"
+#include "ui/settings/fake_link.h"
+#include <QLabel>
 
 namespace rzk::test {
 namespace {
@@ -19,13 +20,13 @@ namespace {
 const QString kNoNumber = QStringLiteral("Не выбран номер телефона");
 const QString kNoCommand = QStringLiteral("Не указана команда для отправки");
 
-class AllowedCommandsWindowTest : public MainWindowTest {
+class AllowedCommandsWindowTest : public FakeLinkTest {
 public:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        form6 = form->AttachedWindows().Form6;
-        ASSERT_NE(form6, nullptr);
+        window = std::make_unique<TForm6>(link);
+        form6 = window.get();
+        link.Router().Attached().allowedCommands = form6;
     }
 
     // A control of the editor (the main window has controls of the same names).
@@ -77,6 +78,7 @@ public:
         EXPECT_EQ(alerts.Last(), kNoCommand);
     }
 
+    std::unique_ptr<TForm6> window;
     TForm6* form6 = nullptr;
 };
 
@@ -117,18 +119,18 @@ TEST_F(AllowedCommandsWindowTest, ReadAsksForTheChosenNumberAndKeepsTheActiveWin
     ShowOpen();
 
     for (int index : {2, 0, 4}) {
-        form->Shared().activeWindow = kDrainageWindow;
+        Shared().activeWindow = kDrainageWindow;
         QTest::mouseClick(Numbers()->Button(index), Qt::LeftButton);
         ASSERT_EQ(Numbers()->ItemIndex(), index);
         Press("sButton1");
         EXPECT_EQ(NextCommand(), "!RZCu" + std::to_string(index + 1));
-        EXPECT_EQ(form->Shared().activeWindow, kDrainageWindow);
+        EXPECT_EQ(Shared().activeWindow, kDrainageWindow);
         // The buttons wait for the answer; it is routed here whatever the
         // active window.
         EXPECT_FALSE(In<QPushButton>("sButton1")->isEnabled());
         EXPECT_FALSE(In<QPushButton>("sButton2")->isEnabled());
-        device.Reply("RZCu" + std::to_string(index + 1) + "STATUS");
-        ASSERT_TRUE(DeviceEnd::WaitFor([&] { return In<QPushButton>("sButton1")->isEnabled(); }));
+        link.Answer("RZCu" + std::to_string(index + 1) + "STATUS");
+        ASSERT_TRUE(In<QPushButton>("sButton1")->isEnabled());
         EXPECT_TRUE(In<QPushButton>("sButton2")->isEnabled());
         EXPECT_EQ(Lines().last(), "$RZCu" + QString::number(index + 1) + "STATUS");
     }
@@ -144,8 +146,8 @@ TEST_F(AllowedCommandsWindowTest, ReadAsksForTheChosenNumberAndKeepsTheActiveWin
     form6->hide();
     form6->show();
     EXPECT_EQ(NextCommand(), "!RZSf");
-    EXPECT_EQ(form->Shared().activeWindow, kMainWindow);
-    Reply("RZSf8912345678910\r8998765432101\r89031234567\r00000000000\r00000000000\r");
+    EXPECT_EQ(Shared().activeWindow, kMainWindow);
+    NumbersRead({"9123456789", "9987654321", "9031234567", "0000000000", "0000000000"});
     EXPECT_EQ(Numbers()->Item(1), QStringLiteral("2.  9987654321"));
 }
 
@@ -153,8 +155,8 @@ TEST_F(AllowedCommandsWindowTest, ReplyLinesGatherInArrivalOrderAcrossShowings)
 {
     form6->show();
     Reply("RZCu1START;STOP");
-    Reply("RZCu1START;STOP");             // the same number read twice: two lines
-    HandleReply("$RZC", form->Router());  // too short for a line
+    Reply("RZCu1START;STOP");            // the same number read twice: two lines
+    HandleReply("$RZC", link.Router());  // too short for a line
     form6->hide();
     form6->show();
     Reply("RZCU2STATUS");
@@ -208,8 +210,8 @@ TEST_F(AllowedCommandsWindowTest, WriteSendsTheEditAsItStands)
         Press("sButton2");
         EXPECT_EQ(NextCommand(), sent);
         EXPECT_FALSE(In<QPushButton>("sButton2")->isEnabled());
-        device.Reply("RZCZ");
-        ASSERT_TRUE(DeviceEnd::WaitFor([&] { return In<QPushButton>("sButton2")->isEnabled(); }));
+        link.Answer("RZCZ");
+        ASSERT_TRUE(In<QPushButton>("sButton2")->isEnabled());
     }
     EXPECT_TRUE(alerts.All().isEmpty());
 }
@@ -265,11 +267,11 @@ TEST_F(AllowedCommandsWindowTest, LineBreaksNeverEnterTheEdit)
     EXPECT_EQ(CommandEdit()->cursorPosition(), 17);
     Press("sButton2");
     EXPECT_EQ(NextCommand(), "!RZCU1START;STOP;STATUS");
-    device.Reply("RZCU1START;STOP;STATUS");
-    ASSERT_TRUE(DeviceEnd::WaitFor([&] { return form->Link().State() == LinkState::Idle; }));
+    link.Answer("RZCU1START;STOP;STATUS");
+    ASSERT_TRUE(link.State() == LinkState::Idle);
 
     // A reply line that holds the device's line breaks is taken without them.
-    form6->ParseAllowedCommands(FrameText("RZCu2START\rSTOP\r"));
+    form6->ParseAllowedCommands(ReplyFrame("RZCu2START\rSTOP\r"));
     DoubleClickLine(List()->count() - 1);
     EXPECT_EQ(CommandEdit()->text(), QStringLiteral("!RZCU2STARTSTOP"));
 

@@ -1,5 +1,4 @@
-// The drainage window (TForm5, block "brn") with the program's windows as
-// start-up creates them and a device on a pseudo-terminal: its layout, the
+// The drainage window (TForm5, block "brn") on a fake link: its layout, the
 // reset on showing, the read, how a reply fills the controls and how the
 // controls make the write, and the entries that stop a write.
 #include <QCheckBox>
@@ -8,12 +7,15 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <memory>
 
 #include <functional>
 #include <vector>
 
-#include "ui/main/main_window_fixture.h"
+#include "protocol/device_table.h"
+#include "ui/controls/mask_edit.h"
 #include "ui/settings/drainage/drainage_window.h"
+#include "ui/settings/fake_link.h"
 
 namespace rzk::test {
 namespace {
@@ -36,15 +38,14 @@ std::string BlockBody(const std::string& fields, char code = 'f')
 const std::string kFullBlock = "<enable>1\r<level>1230;4560\r<level>50;0\r<level>70;\r<lowEmerg>20\r<hiEmerg>9990\r"
                                "<water_hammer>12\r<sms>2;4\r<auto>101\r<channel>1\r<rot>1\r";
 
-class DrainageWindowTest : public MainWindowTest {
+class DrainageWindowTest : public FakeLinkTest {
 public:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        // Known, so that a device-table reply asks the sensor unit nothing.
-        form->Shared().decimalPoint = 0;
-        form5 = form->AttachedWindows().Form5;
-        ASSERT_NE(form5, nullptr);
+        Shared().decimalPoint = 0;
+        window = std::make_unique<TForm5>(link);
+        form5 = window.get();
+        link.Router().Attached().drainage = form5;
     }
 
     // A control of the drainage window (the main window has controls of the same names).
@@ -73,7 +74,7 @@ public:
     // A reply for the drainage window, as the dispatch hands it over.
     void Answer(const std::string& fields, char code = 'f')
     {
-        form->Shared().activeWindow = kDrainageWindow;
+        Shared().activeWindow = kDrainageWindow;
         Reply(BlockBody(fields, code));
     }
 
@@ -81,8 +82,8 @@ public:
     // and 000 is a sensor unit; the list holds the three while shown.
     void ListUnits(std::initializer_list<bool> marks)
     {
-        Reply("RZSc04001220000250342"
-              "00562");
+        link.Device().SetTable(ParseDeviceTableReply(ReplyFrame("RZSc04001220000250342"
+                                                                "00562")));
         ASSERT_EQ(Units()->count(), 3);
         int i = 0;
         for (const bool mark : marks)
@@ -124,8 +125,8 @@ public:
     {
         Press("sButton2");
         const std::string sent = NextCommand();
-        device.Reply("RZCFY");
-        EXPECT_TRUE(DeviceEnd::WaitFor([&] { return form->Link().State() == LinkState::Idle; }));
+        link.Answer("RZCFY");
+        EXPECT_TRUE(link.State() == LinkState::Idle);
         return sent;
     }
     // "Установить" stops with the given message and sends nothing.
@@ -139,6 +140,7 @@ public:
         EXPECT_EQ(alerts.Last(), message);
     }
 
+    std::unique_ptr<TForm5> window;
     TForm5* form5 = nullptr;
 };
 
@@ -205,10 +207,10 @@ TEST_F(DrainageWindowTest, ShowingResetsTheControlsAndRefreshesTheNumbers)
     form5->hide();
 
     OpenPort();
-    form->Shared().activeWindow = kDrainageWindow;
+    Shared().activeWindow = kDrainageWindow;
     form5->show();
     EXPECT_EQ(NextCommand(), "!RZSf");
-    EXPECT_EQ(form->Shared().activeWindow, kMainWindow);
+    EXPECT_EQ(Shared().activeWindow, kMainWindow);
 
     for (const char* name : {"sCheckBox1", "sCheckBox7", "sCheckBox2", "sCheckBox3", "sCheckBox4", "sCheckBox5",
                              "sCheckBox6", "sRadioButton1", "sRadioButton2"})
@@ -227,14 +229,14 @@ TEST_F(DrainageWindowTest, LevelMasksFollowTheDecimalPointAtEveryReset)
     for (const auto& [position, mask] : masks) {
         // Shown ...
         form5->hide();
-        form->Shared().decimalPoint = position;
+        Shared().decimalPoint = position;
         form5->show();
         for (const auto& [minimum, maximum] : kLevelRows) {
             EXPECT_EQ(Level(minimum)->EditMask(), mask) << position << " " << minimum;
             EXPECT_EQ(Level(maximum)->EditMask(), mask) << position << " " << maximum;
         }
         // ... and before a received block is applied.
-        form->Shared().decimalPoint = position == 3 ? 1 : 3;
+        Shared().decimalPoint = position == 3 ? 1 : 3;
         Answer("<enable>1\r");
         EXPECT_EQ(Level("sMaskEdit16")->EditMask(),
                   position == 3 ? QStringLiteral(",999;0;*") : QStringLiteral("99,9;0;*"))
@@ -247,13 +249,13 @@ TEST_F(DrainageWindowTest, ReadAsksForTheBlockAndTheButtonsWaitForTheAnswer)
     ShowOpen();
     Press("sButton1");
     EXPECT_EQ(NextCommand(), "!RZCf<brn>");
-    EXPECT_EQ(form->Shared().activeWindow, kDrainageWindow);
+    EXPECT_EQ(Shared().activeWindow, kDrainageWindow);
     EXPECT_FALSE(In<QPushButton>("sButton1")->isEnabled());
     EXPECT_FALSE(In<QPushButton>("sButton2")->isEnabled());
     EXPECT_TRUE(In<QPushButton>("sButton3")->isEnabled());
 
-    device.Reply(BlockBody(kFullBlock));
-    EXPECT_TRUE(DeviceEnd::WaitFor([&] { return In<QPushButton>("sButton2")->isEnabled(); }));
+    link.Answer(BlockBody(kFullBlock));
+    EXPECT_TRUE(In<QPushButton>("sButton2")->isEnabled());
     EXPECT_TRUE(In<QPushButton>("sButton1")->isEnabled());
     EXPECT_TRUE(Check("sCheckBox1")->isChecked());
 }
@@ -412,7 +414,7 @@ TEST_F(DrainageWindowTest, LevelThatTheEditCannotShowLeavesTheControlsAsTheyWere
     };
     ShowClosed();
     for (const auto& c : cases) {
-        form->Shared().decimalPoint = c.decimalPoint;
+        Shared().decimalPoint = c.decimalPoint;
         Answer(kFullBlock);
         alerts.Clear();
         Answer("<enable>0\r" + c.fields + "<channel>2\r");
@@ -442,7 +444,7 @@ TEST_F(DrainageWindowTest, WriteSendsEveryFieldInBlockOrder)
 
     EXPECT_EQ(Write(), "!RZCF<brn><enable>1\r<level>1230;4560\r<level>450;00\r<level>10;99990\r<lowEmerg>20\r"
                        "<hiEmerg>\r<water_hammer>012\r<sms>2;5\r<auto>101\r<channel>1\r<rot>0\r</brn>");
-    EXPECT_EQ(form->Shared().activeWindow, kDrainageWindow);
+    EXPECT_EQ(Shared().activeWindow, kDrainageWindow);
     // The bare confirmation left the entries as they were.
     EXPECT_EQ(Level("sMaskEdit1")->Text(), QStringLiteral("123"));
 }
@@ -478,7 +480,7 @@ TEST_F(DrainageWindowTest, WrittenChoicesOfRecipientsChannelAndTime)
 
 TEST_F(DrainageWindowTest, LevelsWithoutACommaKeepTheirTypedDigits)
 {
-    form->Shared().decimalPoint = 0;
+    Shared().decimalPoint = 0;
     ShowOpen();
     SetRow(0, QStringLiteral("12"), QStringLiteral("0045"));
     Level("sMaskEdit16")->SetText(QStringLiteral("000"));
@@ -528,18 +530,18 @@ TEST_F(DrainageWindowTest, EntriesThatStopTheWrite)
     ShowOpen();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
-        form->Shared().decimalPoint = c.decimalPoint;
+        Shared().decimalPoint = c.decimalPoint;
         Answer("<enable>0\r");  // a reset with the masks of the position
-        form->Shared().activeWindow = kMainWindow;
+        Shared().activeWindow = kMainWindow;
         c.enter(*this);
         ExpectWriteStopped(c.message);
-        EXPECT_EQ(form->Shared().activeWindow, kMainWindow);
+        EXPECT_EQ(Shared().activeWindow, kMainWindow);
     }
 }
 
 TEST_F(DrainageWindowTest, CompleteDecimalLevelsAreWrittenWithTheirLeadingZeros)
 {
-    form->Shared().decimalPoint = 3;
+    Shared().decimalPoint = 3;
     ShowOpen();
     SetRow(0, QStringLiteral("012"), QStringLiteral("500"));
     Level("sMaskEdit17")->SetText(QStringLiteral("000"));
@@ -555,8 +557,8 @@ TEST_F(DrainageWindowTest, RefusedWriteKeepsTheEntries)
     WaterHammer()->setText(QStringLiteral("9"));
     Press("sButton2");
     ASSERT_EQ(NextCommand().rfind("!RZCF<brn>", 0), 0u);
-    device.Reply("RZCFN");
-    ASSERT_TRUE(DeviceEnd::WaitFor([&] { return form->Link().State() == LinkState::Idle; }));
+    link.Answer("RZCFN");
+    ASSERT_TRUE(link.State() == LinkState::Idle);
 
     EXPECT_TRUE(LogLines().contains(QStringLiteral("#ff0000 Ошибка записи"))) << LogLines().join(" | ").toStdString();
     EXPECT_TRUE(Check("sCheckBox1")->isChecked());

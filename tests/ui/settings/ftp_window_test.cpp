@@ -1,20 +1,21 @@
-// The FTP window (TNaFTP, block "ftp" and the transfer modes) with the
-// program's windows as start-up creates them and a device on a
-// pseudo-terminal: its layout, the clearing on showing, the presets, the
+// The FTP window (TNaFTP, block "ftp" and the transfer modes) on a fake
+// link: its layout, the clearing on showing, the presets, the
 // writes and the entries that stop them, and how replies fill the controls.
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <memory>
 
 #include <string>
 #include <vector>
 
 #include "protocol/convert.h"
 #include "ui/controls/radio_group.h"
-#include "ui/main/main_window_fixture.h"
+#include "ui/settings/fake_link.h"
 #include "ui/settings/ftp/ftp_window.h"
+#include <QLabel>
 
 namespace rzk::test {
 namespace {
@@ -23,13 +24,13 @@ const char* const kEdits[] = {"sEdit1", "sEdit2", "sEdit3", "sEdit4", "sEdit5", 
 // The transfer-mode groups in wire order.
 const char* const kModeGroups[] = {"sRadioGroup1", "sRadioGroup2", "sRadioGroup3", "sRadioGroup5"};
 
-class FtpWindowTest : public MainWindowTest {
+class FtpWindowTest : public FakeLinkTest {
 public:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        ftp = form->AttachedWindows().NaFTP;
-        ASSERT_NE(ftp, nullptr);
+        window = std::make_unique<TNaFTP>(link);
+        ftp = window.get();
+        link.Router().Attached().ftp = ftp;
         ftp->show();
     }
 
@@ -79,7 +80,7 @@ public:
     // A reply for this window, as the dispatch hands it over.
     void Answer(const std::string& body)
     {
-        form->Shared().activeWindow = kFtpWindow;
+        Shared().activeWindow = kFtpWindow;
         Reply(body);
     }
 
@@ -88,16 +89,17 @@ public:
     {
         alerts.Clear();
         const QStringList before = Texts();
-        form->Shared().activeWindow = kDrainageWindow;
+        Shared().activeWindow = kDrainageWindow;
         Press(button);
         ExpectNothingSent();
         ASSERT_EQ(alerts.All().size(), 1) << alerts.Texts().join(" | ").toStdString();
         EXPECT_EQ(alerts.All().front().kind, AlertKind::InputError);
         EXPECT_EQ(alerts.Last(), message);
         EXPECT_EQ(Texts(), before);
-        EXPECT_EQ(form->Shared().activeWindow, kFtpWindow);
+        EXPECT_EQ(Shared().activeWindow, kFtpWindow);
     }
 
+    std::unique_ptr<TNaFTP> window;
     TNaFTP* ftp = nullptr;
 };
 
@@ -166,28 +168,16 @@ TEST_F(FtpWindowTest, LayoutHasEveryControlWithItsCaptionInItsPanel)
     EXPECT_GE(Line("sEdit7")->width(), In("sPanel1")->width() - 32);
 }
 
-TEST_F(FtpWindowTest, OpenedFromTheMainWindowItLeavesTheMainWindowUsable)
-{
-    ftp->hide();
-    Click("sButton13");  // "Настроить FTP"
-    EXPECT_TRUE(ftp->isVisible());
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_TRUE(form->isEnabled());
-    OpenPort();
-    Click("sButton2");  // the main window's own version read still goes out
-    EXPECT_EQ(NextCommand(), "!RZSV");
-}
-
 TEST_F(FtpWindowTest, ShowingClearsAllButTheReserveChannelAndSendsNothing)
 {
     FillBlock();
     SetModes({1, 1, 1, 1});
     ftp->hide();
     OpenPort();
-    form->Shared().activeWindow = kWellWindow;
+    Shared().activeWindow = kWellWindow;
     ftp->show();
     ExpectNothingSent();
-    EXPECT_EQ(form->Shared().activeWindow, kWellWindow);
+    EXPECT_EQ(Shared().activeWindow, kWellWindow);
     EXPECT_EQ(Texts(), QStringList(8, QString()));
     EXPECT_EQ(Group("sRadioGroup4")->ItemIndex(), -1);
     EXPECT_EQ(Modes(), std::vector<int>({-1, -1, -1, 1}));
@@ -218,12 +208,12 @@ TEST_F(FtpWindowTest, BlockWriteSendsEveryFieldAsTypedInWireOrder)
     Line("sEdit1")->setText(" 0");
     Line("sEdit4")->setText("-1");
     Line("sEdit8")->clear();
-    form->Shared().activeWindow = kMainWindow;
+    Shared().activeWindow = kMainWindow;
     Press("sButton2");
     EXPECT_EQ(NextCommand(), "!RZCF<ftp><enable>1\r<period> 0\r<name>\xCD\xE0\xF1\xEE\xF1-1\r<folder>\r"
                              "<host>ftp.example.org\r<port>-1\r<profile>access_point=internet\r<user>rzk\r"
                              "<pass>\xEF\xE0\xF0\xEE\xEB\xFC\r</ftp>");
-    EXPECT_EQ(form->Shared().activeWindow, kFtpWindow);
+    EXPECT_EQ(Shared().activeWindow, kFtpWindow);
     EXPECT_TRUE(alerts.All().isEmpty());
 }
 
@@ -247,8 +237,8 @@ TEST_F(FtpWindowTest, LongDeviceNameIsCutToTenBytesInTheEdit)
         Line("sEdit2")->setText(c.typed);
         Press("sButton2");
         const std::string sent = NextCommand();
-        device.Reply("RZCFY");
-        ASSERT_TRUE(DeviceEnd::WaitFor([&] { return form->Link().State() == LinkState::Idle; }));
+        link.Answer("RZCFY");
+        ASSERT_TRUE(link.State() == LinkState::Idle);
         EXPECT_EQ(Line("sEdit2")->text(), c.kept) << c.typed.toStdString();
         EXPECT_NE(sent.find("<name>" + c.sent + "\r<folder>"), std::string::npos) << sent;
     }
@@ -331,10 +321,10 @@ TEST_F(FtpWindowTest, TransferModesWriteNeedsEveryGroup)
         EXPECT_EQ(Modes(), s.modes);
     }
     SetModes({0, 1, 1, 0});
-    form->Shared().activeWindow = kMainWindow;
+    Shared().activeWindow = kMainWindow;
     Press("sButton4");
     EXPECT_EQ(NextCommand(), "!RZCR0110");
-    EXPECT_EQ(form->Shared().activeWindow, kFtpWindow);
+    EXPECT_EQ(Shared().activeWindow, kFtpWindow);
 }
 
 TEST_F(FtpWindowTest, ReadsClaimTheRepliesAndEveryButtonWaitsForTheAnswer)
@@ -349,15 +339,15 @@ TEST_F(FtpWindowTest, ReadsClaimTheRepliesAndEveryButtonWaitsForTheAnswer)
         {"sButton3", "!RZCr", "RZCr1010"},
     };
     for (const auto& r : reads) {
-        form->Shared().activeWindow = kMainWindow;
+        Shared().activeWindow = kMainWindow;
         Press(r.button);
         EXPECT_EQ(NextCommand(), r.command);
-        EXPECT_EQ(form->Shared().activeWindow, kFtpWindow);
+        EXPECT_EQ(Shared().activeWindow, kFtpWindow);
         for (const char* name : {"sButton1", "sButton2", "sButton3", "sButton4"})
             EXPECT_FALSE(In<QPushButton>(name)->isEnabled()) << r.button << " " << name;
         EXPECT_TRUE(In<QPushButton>("sButton5")->isEnabled());
-        device.Reply(r.answer);
-        EXPECT_TRUE(DeviceEnd::WaitFor([&] { return In<QPushButton>(r.button)->isEnabled(); }));
+        link.Answer(r.answer);
+        EXPECT_TRUE(In<QPushButton>(r.button)->isEnabled());
     }
     EXPECT_EQ(Line("sEdit4")->text(), QStringLiteral("2121"));
     EXPECT_EQ(Modes(), std::vector<int>({1, 0, 1, 0}));

@@ -23,7 +23,7 @@
 #include "ui/controls/alerts.h"
 #include "ui/controls/mask_edit.h"
 #include "ui/controls/qstring_print.h"
-#include "link/rzk_link.h"
+#include "ui/settings/fake_link.h"
 #include "ui/settings/rzk65/sensor_pages.h"
 
 namespace rzk::test::sensor {
@@ -78,7 +78,7 @@ protected:
     }
 
     AlertRecorder alerts;
-    RzkLink link;
+    FakeLink link;
     AnalogChannelTable channels;
     std::vector<std::string> pended;
     std::unique_ptr<QTabWidget> pageControl;

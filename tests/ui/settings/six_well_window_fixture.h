@@ -1,20 +1,24 @@
 #pragma once
-// The six-well window as start-up creates it, shown, with a device block to
+// The six-well window on a fake link, shown, with a device block to
 // reply with and a user's entries to write; every control is found by its
 // designer name within the window.
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <memory>
 
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ui/controls/mask_edit.h"
 #include "ui/controls/qstring_print.h"
 #include "ui/controls/radio_group.h"
-#include "ui/main/main_window_fixture.h"
+#include "ui/settings/fake_link.h"
 #include "ui/settings/six_wells/six_well_window.h"
+#include <QCheckBox>
+#include <QLabel>
 
 namespace rzk::test::six_wells {
 
@@ -124,13 +128,13 @@ inline const std::string kUserWrite =
     "<lowLevels>15;0;35;045;55;65\r<hiLevels>115;125;0;145;155;165\r<lowEmerg>0\r<hiEmerg>400\r"
     "<rotationEnable>1\r<discreteActive>0101100\r<smsEnable>0\r</options>";
 
-class SixWellWindowTest : public MainWindowTest {
+class SixWellWindowTest : public FakeLinkTest {
 protected:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        win = form->AttachedWindows().Form7;
-        ASSERT_NE(win, nullptr);
+        window = std::make_unique<TForm7>(link);
+        win = window.get();
+        link.Router().Attached().options = win;
         win->show();
     }
 
@@ -190,10 +194,11 @@ protected:
     // Lets the device confirm the last request, so the next one may start.
     void Confirm()
     {
-        device.Reply("RZCFY");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Link().CanSend(); }, 5000));
+        link.Answer("RZCFY");
+        ASSERT_TRUE(link.CanSend());
     }
 
+    std::unique_ptr<TForm7> window;
     TForm7* win = nullptr;
 };
 

@@ -121,10 +121,10 @@ TEST_F(SixWellWindowTest, ShowingEmptiesEveryControlAndClaimsTheBlockReplies)
     for (const auto& fill : fills) {
         fill();
         win->hide();
-        form->Shared().activeWindow = kMainWindow;
+        Shared().activeWindow = kMainWindow;
         win->show();
         EXPECT_EQ(Shown(), empty);
-        EXPECT_EQ(form->Shared().activeWindow, kSixWellWindow);
+        EXPECT_EQ(Shared().activeWindow, kSixWellWindow);
     }
 }
 
@@ -132,27 +132,27 @@ TEST_F(SixWellWindowTest, ShowingWhileAnotherExchangeWaitsLeavesItsAnswerToItsOw
 {
     OpenPort();
     win->hide();
-    form->Shared().activeWindow = kMainWindow;
-    ASSERT_TRUE(form->Link().SendRequest("!RZSf"));  // the main window's numbers
+    Shared().activeWindow = kMainWindow;
+    ASSERT_TRUE(link.SendRequest("!RZSf"));  // the main window's numbers
     EXPECT_EQ(NextCommand(), "!RZSf");
     win->show();
-    EXPECT_EQ(form->Shared().activeWindow, kMainWindow);
+    EXPECT_EQ(Shared().activeWindow, kMainWindow);
 }
 
 TEST_F(SixWellWindowTest, ReadAsksForTheBlockAndTheAnswerFillsEveryControl)
 {
     OpenPort();
-    form->Shared().activeWindow = kMainWindow;
+    Shared().activeWindow = kMainWindow;
     Press("sButton37");
     EXPECT_EQ(NextCommand(), "!RZCf<options>");
-    EXPECT_EQ(form->Shared().activeWindow, kSixWellWindow);
+    EXPECT_EQ(Shared().activeWindow, kSixWellWindow);
     // The buttons that send wait for the answer.
     EXPECT_FALSE(W<QPushButton>("sButton37")->isEnabled());
     EXPECT_FALSE(W<QPushButton>("sButton38")->isEnabled());
 
     UserEntries();
-    device.Reply(ReplyBody(DeviceFields()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Link().CanSend(); }, 5000));
+    link.Answer(ReplyBody(DeviceFields()));
+    ASSERT_TRUE(link.CanSend());
     EXPECT_TRUE(W<QPushButton>("sButton37")->isEnabled());
     EXPECT_TRUE(W<QPushButton>("sButton38")->isEnabled());
     EXPECT_EQ(Shown(), kDeviceShown);

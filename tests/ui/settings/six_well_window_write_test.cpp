@@ -1,6 +1,5 @@
 // The six-well window's write: what it sends, the input it refuses, and the
-// level edits that take digits only. Writes leave through the real port to
-// the device's end of a pseudo-terminal.
+// level edits that take digits only. Writes are read from the fake link.
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -17,10 +16,10 @@ TEST_F(SixWellWindowTest, WriteSendsEveryFieldInBlockOrder)
 {
     OpenPort();
     UserEntries();
-    form->Shared().activeWindow = kMainWindow;
+    Shared().activeWindow = kMainWindow;
     Press("sButton38");
     EXPECT_EQ(NextCommand(), kUserWrite);
-    EXPECT_EQ(form->Shared().activeWindow, kSixWellWindow);
+    EXPECT_EQ(Shared().activeWindow, kSixWellWindow);
     EXPECT_EQ(OptionsWriteCommand(win->Texts()), kUserWrite);
     EXPECT_TRUE(alerts.All().isEmpty()) << alerts.Last().toStdString();
 

@@ -1,5 +1,4 @@
-// The RZK65 test window (TForm2) with the program's windows as start-up
-// creates them and a device on a pseudo-terminal: its reset on showing, the
+// The RZK65 test window (TForm2) on a fake link: its reset on showing, the
 // poll with its one waiting command, and the status and key replies shown in
 // its lamps, gauge and live edits.
 #include <QLineEdit>
@@ -7,10 +6,14 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <memory>
 
 #include "protocol/convert.h"
-#include "ui/main/main_window_fixture.h"
+#include "ui/controls/mask_edit.h"
+#include "ui/controls/status_lamp.h"
+#include "ui/settings/fake_link.h"
 #include "ui/settings/rzk65/test_window.h"
+#include <QLabel>
 
 namespace rzk::test {
 namespace {
@@ -35,13 +38,13 @@ std::string SensorLine(char error, const std::string& ch1, const std::string& ch
     return line + "\r";
 }
 
-class TestWindowTest : public MainWindowTest {
+class TestWindowTest : public FakeLinkTest {
 public:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        form2 = form->AttachedWindows().Form2;
-        ASSERT_NE(form2, nullptr);
+        window = std::make_unique<TForm2>(link);
+        form2 = window.get();
+        link.Router().Attached().testWindow = form2;
     }
     void TearDown() override { form2->hide(); }
 
@@ -65,6 +68,7 @@ public:
     }
     void Status(const std::string& lines) { Reply("RZST01103005\r" + lines); }
 
+    std::unique_ptr<TForm2> window;
     TForm2* form2 = nullptr;
 };
 
@@ -150,7 +154,7 @@ TEST_F(TestWindowTest, ThePollIsNotHeldBackByAWaitingRequest)
 {
     OpenPort();
     form2->show();
-    ASSERT_TRUE(form->Link().SendRequest("!RZCf<ftp>"));
+    ASSERT_TRUE(link.SendRequest("!RZCf<ftp>"));
     EXPECT_EQ(NextCommand(), "!RZCf<ftp>");
     form2->Timer1Timer();
     EXPECT_EQ(NextCommand(), "!RZST");

@@ -1,7 +1,7 @@
 #pragma once
-// The well-control window as start-up creates it, shown, with the port open
-// on a pseudo-terminal: requests go out through the real port, replies come
-// in through the dispatch. Controls are found by their designer names.
+// The well-control window on a fake link, shown, with the port open: the
+// requests it sends are read from the link, replies come in through the
+// dispatch. Controls are found by their designer names.
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -14,18 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "protocol/dispatch.h"
-#include "protocol/frame.h"
-#include "ui/controls/alerts.h"
 #include "ui/controls/group_box.h"
 #include "ui/controls/mask_edit.h"
-#include "ui/controls/qstring_print.h"
 #include "ui/controls/radio_group.h"
-#include "ui/main/device_end.h"
-#include "ui/main/main_window.h"
-#include "link/reply_router.h"
-#include "link/rzk_link.h"
-#include "app/startup.h"
+#include "ui/settings/fake_link.h"
 #include "ui/settings/wells/well_window.h"
 
 namespace rzk::test::wells {
@@ -40,17 +32,15 @@ inline std::string ReadAnswer(const std::string& fields)
     return "RZCf<water>" + fields + "</water>";
 }
 
-class WellWindowTest : public ::testing::Test {
+class WellWindowTest : public FakeLinkTest {
 protected:
     void SetUp() override
     {
-        form.reset(CreateProgramWindows());
-        window = form->AttachedWindows().Form4;
-        ASSERT_NE(window, nullptr);
+        window = std::make_unique<TForm4>(link);
+        link.Router().Attached().water = window.get();
         // Shown before the port opens: the number refresh goes nowhere.
         window->show();
-        ASSERT_TRUE(device.Ok());
-        form->Link().OpenPort(device.Path());
+        OpenPort();
     }
 
     template <typename T = QWidget> T* Find(const char* name) const
@@ -63,39 +53,20 @@ protected:
     TsRadioGroup* Group(const char* name) const { return Find<TsRadioGroup>(name); }
     QCheckBox* Box(int number) const { return Find<QCheckBox>(("sCheckBox" + std::to_string(number)).c_str()); }
     void Click(const char* name) { QTest::mouseClick(Find<QPushButton>(name), Qt::LeftButton); }
-    SharedSettings& Shared() { return form->Shared(); }
 
     // A reply as the link hands it to the dispatch, while the window is the
     // active settings window.
     void Reply(const std::string& body)
     {
         Shared().activeWindow = kWellWindow;
-        std::string frame = AddChecksum("$" + body);
-        frame.pop_back();
-        HandleReply(frame, form->Router());
+        link.Reply(body);
     }
 
-    // The next line the program sent, without checksum and LF.
-    std::string NextCommand(int waitMs = 3000)
-    {
-        std::string line = device.ReadLine(waitMs);
-        if (line.size() < 3 || line.back() != '\n')
-            return "<nothing: " + line + ">";
-        line.pop_back();
-        if (!VerifyFrame(line))
-            return "<bad checksum: " + line + ">";
-        return line.substr(0, line.size() - 2);
-    }
-    void ExpectNothingSent()
-    {
-        form->Link().SendCommand("!RZSMARK");
-        EXPECT_EQ(NextCommand(), "!RZSMARK");
-    }
     // The device answers the request that is waiting; the exchange ends.
     void Answer(const std::string& body)
     {
-        device.Reply(body);
-        ASSERT_TRUE(DeviceEnd::WaitFor([&] { return form->Link().State() == LinkState::Idle; }));
+        link.Answer(body);
+        ASSERT_EQ(link.State(), LinkState::Idle);
     }
     // "Установить": the command it sent (answered with a bare confirmation).
     std::string Write()
@@ -164,10 +135,7 @@ protected:
         FillLevels(QStringLiteral("0777"));
     }
 
-    AlertRecorder alerts;
-    DeviceEnd device;
-    std::unique_ptr<TForm1> form;
-    TForm4* window = nullptr;
+    std::unique_ptr<TForm4> window;
 };
 
 }  // namespace rzk::test::wells

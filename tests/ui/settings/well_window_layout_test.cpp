@@ -111,7 +111,7 @@ TEST_F(WellWindowTest, TabGoesThroughTheControlsInTheOrderOfTheForm)
     QWidget* const start = Group("sRadioGroup1")->Button(0);
     QWidget* w = start;
     do {
-        if (w->window() == window && (w->focusPolicy() & Qt::TabFocus)) {
+        if (w->window() == window.get() && (w->focusPolicy() & Qt::TabFocus)) {
             const QWidget* named = w;
             while (named && !named->objectName().startsWith(QLatin1Char('s')))
                 named = named->parentWidget();

@@ -334,9 +334,9 @@ TEST_F(WellWindowTest, ShowingResetsAndRefreshesTheNumbers)
     EXPECT_EQ(State(), "-1 -1 -1 -1 -1 ..... **** **** **** **** **** ****");
     EXPECT_EQ(NextCommand(), "!RZSf");
     EXPECT_EQ(Shared().activeWindow, kMainWindow);
-    // The numbers reach the labels beside the boxes.
-    device.Reply("RZSf8912345678910\r8998765432101\r89031234567\r00000000000\r00000000000\r");
-    EXPECT_TRUE(DeviceEnd::WaitFor([&] { return !Find<QLabel>("sLabel11")->text().isEmpty(); }));
+    // The numbers the telephone reply brought reach the labels beside the boxes.
+    NumbersRead({"9123456789", "9987654321", "9031234567", "0000000000", "0000000000"});
+    EXPECT_EQ(Find<QLabel>("sLabel11")->text(), QStringLiteral("5)  0000000000"));
     EXPECT_EQ(Find<QLabel>("sLabel1")->text(), QStringLiteral("1)  9123456789"));
     EXPECT_EQ(Find<QLabel>("sLabel9")->text(), QStringLiteral("3)  9031234567"));
 }

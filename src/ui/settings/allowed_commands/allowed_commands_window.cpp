@@ -4,14 +4,15 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "link/device_link.h"
+#include "link/wire_text.h"
 #include "protocol/allowed_commands.h"
 #include "protocol/field_rules.h"
+#include "protocol/phones.h"
 #include "ui/controls/alerts.h"
+#include "ui/controls/app_errors.h"
 #include "ui/controls/geometry.h"
 #include "ui/controls/radio_group.h"
-#include "ui/controls/app_errors.h"
-#include "link/rzk_link.h"
-#include "link/wire_text.h"
 
 namespace rzk {
 
@@ -22,7 +23,7 @@ constexpr int kLineBytesRole = Qt::UserRole;
 constexpr std::string_view kAllowedWritePrefix = "!RZCU";
 }  // namespace
 
-TForm6::TForm6(RzkLink& link, QWidget* parent)
+TForm6::TForm6(DeviceLink& link, QWidget* parent)
     : TSettingsWindow(link, QStringLiteral("Form6"), QStringLiteral("Редактор разрешённых команд для номеров"),
                       QSize(760, 400), parent)
 {
@@ -55,6 +56,11 @@ TForm6::TForm6(RzkLink& link, QWidget* parent)
     on(sListBox1, &QListWidget::itemDoubleClicked, &TForm6::sListBox1DblClick);
     connect(sEdit1, &QLineEdit::textChanged, this, &TForm6::RemoveLineBreaks);
     FollowExchange({sButton1, sButton2});
+    // The numbers read so far, then every telephone reply.
+    for (int i = 0; i < kPhoneCount; ++i)
+        if (const auto digits = link.Device().Number(i))
+            SetNumber(i, *digits);
+    connect(&link.Device(), &DeviceState::NumberRead, this, &TForm6::SetNumber);
 }
 
 void TForm6::FormShow()

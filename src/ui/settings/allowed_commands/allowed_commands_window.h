@@ -1,6 +1,7 @@
 #pragma once
 // TForm6: the allowed-commands editor. Its number choice sRadioGroup1 shows
-// the five dispatcher numbers of every telephone-number reply (SetNumber).
+// the five dispatcher numbers as the link's device state holds them
+// (SetNumber).
 // "Прочитать" asks for the list of the chosen number; every "u" and "U" reply
 // adds its line to sListBox1, which is never cleared. A double-clicked line
 // becomes a write command in sEdit1, which "Установить" sends as it stands.
@@ -20,7 +21,7 @@ class TsRadioGroup;
 class TForm6 : public TSettingsWindow, public AllowedCommandsReplies {
     Q_OBJECT
 public:
-    explicit TForm6(RzkLink& link, QWidget* parent = nullptr);
+    explicit TForm6(DeviceLink& link, QWidget* parent = nullptr);
 
     // The "u" and "U" replies, whatever the active settings window number.
     void ParseAllowedCommands(const std::string& frame) override;

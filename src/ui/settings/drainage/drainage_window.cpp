@@ -11,14 +11,14 @@
 #include <optional>
 #include <utility>
 
+#include "link/device_link.h"
+#include "link/wire_text.h"
 #include "protocol/convert.h"
 #include "protocol/dispatch.h"
 #include "ui/controls/alerts.h"
+#include "ui/controls/app_errors.h"
 #include "ui/controls/geometry.h"
 #include "ui/controls/mask_edit.h"
-#include "ui/controls/app_errors.h"
-#include "link/rzk_link.h"
-#include "link/wire_text.h"
 
 namespace rzk {
 
@@ -90,7 +90,7 @@ QString RowSuffix(int row)
 
 }  // namespace
 
-TForm5::TForm5(RzkLink& link, QWidget* parent)
+TForm5::TForm5(DeviceLink& link, QWidget* parent)
     : TSmsNumbersWindow(link, QStringLiteral("Form5"), QStringLiteral("Настройка режима дренажа"), QSize(640, 480),
                         QPoint(384, 8), {"sCheckBox2", "sCheckBox3", "sCheckBox4", "sCheckBox5", "sCheckBox6"}, parent)
 {
@@ -103,6 +103,9 @@ TForm5::TForm5(RzkLink& link, QWidget* parent)
     on(sButton2, &TForm5::sButton2Click);
     on(sButton3, &TForm5::sButton3Click);
     FollowExchange({sButton1, sButton2});
+    // The list follows the table replies only while the window shows; the
+    // numbers refresh of its showing brings the table again.
+    connect(&link.Device(), &DeviceState::TableRead, this, &TForm5::SetUnitList);
     FormCreate();
 }
 
@@ -155,8 +158,7 @@ void TForm5::CreateControls()
 
 void TForm5::FormCreate()
 {
-    for (QLabel* label : NumberLabels())
-        label->clear();
+    // The number labels show what the device state holds (the base).
     sCheckListBox1->clear();
 }
 
@@ -216,7 +218,7 @@ bool TForm5::ApplyDrainageBlock()
     // Every level is checked against the mask the reset gives before anything
     // changes, so a reply that cannot be shown leaves the controls as they were.
     const int places =
-        EditMaskFormat(QString::fromStdString(LevelEditMask(Link().Shared().decimalPoint, LevelColumn::Drainage)))
+        EditMaskFormat(QString::fromStdString(LevelEditMask(Link().Device().DecimalPoint(), LevelColumn::Drainage)))
             .PlaceCount();
     std::array<std::optional<std::pair<std::string, std::string>>, kDrainageRows> rows;
     for (std::size_t r = 0; r < kDrainageRows; ++r) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "link/reply_targets.h"
 #include "protocol/device_table.h"
 #include "protocol/drainage_block.h"
-#include "link/reply_targets.h"
 #include "ui/settings/settings_window.h"
 
 class QCheckBox;
@@ -28,13 +28,13 @@ class TsMaskEdit;
 class TForm5 : public TSmsNumbersWindow, public DrainageReplies {
     Q_OBJECT
 public:
-    explicit TForm5(RzkLink& link, QWidget* parent = nullptr);
+    explicit TForm5(DeviceLink& link, QWidget* parent = nullptr);
 
     // Reply routed here while the active settings window number is 3.
     void ParseDrainageBlock(const std::string& frame) override;
 
-    // A device-table reply: while the window is shown, the list holds one
-    // unchecked item per unit of type 0.
+    // A device-table reply (the device state's TableRead): while the window
+    // is shown, the list holds one unchecked item per unit of type 0.
     void SetUnitList(const std::vector<DeviceRecord>& records);
 
     QCheckBox* sCheckBox1 = nullptr;        // "Включить режим дренажа"

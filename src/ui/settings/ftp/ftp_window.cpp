@@ -7,17 +7,17 @@
 
 #include <array>
 
+#include "link/device_link.h"
+#include "link/wire_text.h"
 #include "protocol/convert.h"
 #include "protocol/dispatch.h"
 #include "protocol/field_rules.h"
 #include "protocol/tagged_block.h"
 #include "ui/controls/alerts.h"
+#include "ui/controls/app_errors.h"
 #include "ui/controls/geometry.h"
 #include "ui/controls/group_box.h"
 #include "ui/controls/radio_group.h"
-#include "ui/controls/app_errors.h"
-#include "link/rzk_link.h"
-#include "link/wire_text.h"
 
 namespace rzk {
 
@@ -69,7 +69,7 @@ QString FirstCharacters(const QString& text, qsizetype count)
 
 }  // namespace
 
-TNaFTP::TNaFTP(RzkLink& link, QWidget* parent)
+TNaFTP::TNaFTP(DeviceLink& link, QWidget* parent)
     : TSettingsWindow(link, QStringLiteral("NaFTP"), QStringLiteral("Параметры для работы с FTP"), QSize(800, 440),
                       parent)
 {

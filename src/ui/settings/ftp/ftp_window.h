@@ -8,8 +8,8 @@
 // block's parse and write belong to protocol/ftp_block.h.
 #include <string>
 
-#include "protocol/ftp_block.h"
 #include "link/reply_targets.h"
+#include "protocol/ftp_block.h"
 #include "ui/settings/settings_window.h"
 
 class QLineEdit;
@@ -23,7 +23,7 @@ class TsRadioGroup;
 class TNaFTP : public TSettingsWindow, public FtpReplies {
     Q_OBJECT
 public:
-    explicit TNaFTP(RzkLink& link, QWidget* parent = nullptr);
+    explicit TNaFTP(DeviceLink& link, QWidget* parent = nullptr);
 
     // Replies routed here while the active settings window number is 1: a
     // read answer, or a write answer the device accepted. A tag the reply

@@ -12,13 +12,13 @@
 #include <algorithm>
 #include <array>
 
+#include "link/device_link.h"
+#include "link/wire_text.h"
 #include "protocol/convert.h"
 #include "protocol/sensor_unit.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/geometry.h"
 #include "ui/controls/mask_edit.h"
-#include "link/rzk_link.h"
-#include "link/wire_text.h"
 
 namespace rzk {
 
@@ -112,7 +112,7 @@ const QStringList kChannels = {QStringLiteral("1"), QStringLiteral("2")};
 
 struct TSensorPages::Impl {
     QTabWidget* pageControl;
-    RzkLink& link;
+    DeviceLink& link;
     std::function<void(const std::string&)> pend;
     AnalogChannelTable& channels;
 
@@ -285,7 +285,7 @@ void TSensorPages::Impl::sButton11Click()
     sMaskEdit5->SetText(QString::fromLatin1(result.digits.c_str()));
 }
 
-TSensorPages::TSensorPages(QTabWidget* pageControl, RzkLink& link, std::function<void(const std::string&)> pend,
+TSensorPages::TSensorPages(QTabWidget* pageControl, DeviceLink& link, std::function<void(const std::string&)> pend,
                            AnalogChannelTable& channels)
     : QObject(pageControl), impl_(new Impl{pageControl, link, std::move(pend), channels})
 {
@@ -356,7 +356,7 @@ void TSensorPages::ParseSensorChannelReply(const std::string& text)
 
     if (*reply.channel == 1)
         if (const auto point = DecimalPointFromUpper(reply.values[0]))
-            d->link.Shared().decimalPoint = *point;
+            d->link.Device().SetDecimalPoint(*point);
     // A value cut short is not shown: its edit keeps what it held.
     for (std::size_t i = 0; i < d->limits.size(); ++i)
         if (!reply.values[i].empty())

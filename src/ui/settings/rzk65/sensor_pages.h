@@ -15,7 +15,7 @@ class QTabWidget;
 
 namespace rzk {
 
-class RzkLink;
+class DeviceLink;
 
 class TSensorPages : public QObject {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
     // pageControl: the window's sPageControl1 with its three pages, in this
     // order, already added. pend: puts a complete command text into the
     // window's pending-command slot. channels: the shared analog table.
-    TSensorPages(QTabWidget* pageControl, RzkLink& link, std::function<void(const std::string&)> pend,
+    TSensorPages(QTabWidget* pageControl, DeviceLink& link, std::function<void(const std::string&)> pend,
                  AnalogChannelTable& channels);
     ~TSensorPages() override;
 

@@ -11,12 +11,12 @@
 
 #include <array>
 
+#include "link/device_link.h"
+#include "link/wire_text.h"
 #include "protocol/status_reply.h"
+#include "ui/controls/app_errors.h"
 #include "ui/controls/geometry.h"
 #include "ui/controls/status_lamp.h"
-#include "ui/controls/app_errors.h"
-#include "link/rzk_link.h"
-#include "link/wire_text.h"
 #include "ui/settings/rzk65/sensor_pages.h"
 
 namespace rzk {
@@ -86,7 +86,7 @@ void SetLamp(TStatusLamp* lamp, rzk::Lamp state)
 
 }  // namespace
 
-TForm2::TForm2(RzkLink& link, QWidget* parent)
+TForm2::TForm2(DeviceLink& link, QWidget* parent)
     : TSettingsWindow(link, QStringLiteral("Form2"), QStringLiteral("Тест РЗК65"), QSize(598, 527), parent)
 {
     BuildStatusPanel();

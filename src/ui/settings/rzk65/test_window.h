@@ -6,8 +6,8 @@
 // window number, and shows them whether or not it is open.
 #include <string>
 
-#include "protocol/analog_channels.h"
 #include "link/reply_targets.h"
+#include "protocol/analog_channels.h"
 #include "ui/settings/settings_window.h"
 
 class QLabel;
@@ -25,7 +25,7 @@ struct SensorUnitStatus;
 class TForm2 : public TSettingsWindow, public TestWindowReplies {
     Q_OBJECT
 public:
-    explicit TForm2(RzkLink& link, QWidget* parent = nullptr);
+    explicit TForm2(DeviceLink& link, QWidget* parent = nullptr);
 
     void ParseStatusReply(const std::string& frame) override;
     void ParseKeyReply(const std::string& frame) override;

@@ -5,16 +5,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "link/device_link.h"
+#include "link/wire_text.h"
 #include "protocol/dispatch.h"
 #include "protocol/phones.h"
 #include "ui/controls/alerts.h"
+#include "ui/controls/app_errors.h"
 #include "ui/controls/geometry.h"
 #include "ui/controls/group_box.h"
 #include "ui/controls/mask_edit.h"
 #include "ui/controls/radio_group.h"
-#include "ui/controls/app_errors.h"
-#include "link/rzk_link.h"
-#include "link/wire_text.h"
 
 namespace rzk {
 
@@ -74,7 +74,7 @@ std::string LevelOrZero(const QLineEdit* edit)
 
 }  // namespace
 
-TForm7::TForm7(RzkLink& link, QWidget* parent)
+TForm7::TForm7(DeviceLink& link, QWidget* parent)
     : TSettingsWindow(link, QStringLiteral("Form7"), QStringLiteral("Настройка управления 6 скважинами"),
                       QSize(804, 396), parent)
 {

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "protocol/options_block.h"
 #include "link/reply_targets.h"
+#include "protocol/options_block.h"
 #include "ui/settings/settings_window.h"
 
 class QCheckBox;
@@ -24,7 +24,7 @@ class TsRadioGroup;
 class TForm7 : public TSettingsWindow, public OptionsReplies {
     Q_OBJECT
 public:
-    explicit TForm7(RzkLink& link, QWidget* parent = nullptr);
+    explicit TForm7(DeviceLink& link, QWidget* parent = nullptr);
 
     // Reply routed here while the active settings window number is 4: an
     // "f" answer, or an "F" answer the device did not refuse.

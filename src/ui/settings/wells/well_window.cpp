@@ -5,17 +5,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "link/device_link.h"
 #include "protocol/bytes.h"
 #include "protocol/convert.h"
 #include "protocol/dispatch.h"
 #include "protocol/tagged_block.h"
 #include "ui/controls/alerts.h"
+#include "ui/controls/app_errors.h"
 #include "ui/controls/geometry.h"
 #include "ui/controls/group_box.h"
 #include "ui/controls/mask_edit.h"
 #include "ui/controls/radio_group.h"
-#include "ui/controls/app_errors.h"
-#include "link/rzk_link.h"
 
 namespace rzk {
 
@@ -83,16 +83,12 @@ TsGroupBox* PumpGroup(QWidget* parent, const char* name, const QString& title, i
 
 }  // namespace
 
-TForm4::TForm4(RzkLink& link, QWidget* parent)
+TForm4::TForm4(DeviceLink& link, QWidget* parent)
     : TSmsNumbersWindow(link, QStringLiteral("Form4"), QStringLiteral("Настройка управления скважинами"),
                         QSize(816, 440), QPoint(560, 8),
                         {"sCheckBox1", "sCheckBox2", "sCheckBox3", "sCheckBox4", "sCheckBox5"}, parent)
 {
     BuildLayout();
-
-    // FormCreate: no number shows until the numbers arrive.
-    for (QLabel* label : NumberLabels())
-        label->clear();
 
     for (QCheckBox* box : SmsBoxes())
         connect(box, &QCheckBox::toggled, this, [this] { LimitSmsChoice(); });
@@ -235,7 +231,7 @@ void TForm4::ApplyWaterBlock()
     // levels as whole numbers, and a level with more digits than the edits
     // will have places would be shown cut short.
     const auto pumps = PumpCount(texts_);
-    const QString mask = QString::fromStdString(LevelEditMask(Link().Shared().decimalPoint, LevelColumn::Well));
+    const QString mask = QString::fromStdString(LevelEditMask(Link().Device().DecimalPoint(), LevelColumn::Well));
     const int places = EditMaskFormat(mask).PlaceCount();
     bool fits = true;
     for (const std::string& level : texts_.levels)

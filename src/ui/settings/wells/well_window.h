@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "protocol/water_block.h"
 #include "link/reply_targets.h"
+#include "protocol/water_block.h"
 #include "ui/settings/settings_window.h"
 
 class QCheckBox;
@@ -26,7 +26,7 @@ class TsRadioGroup;
 class TForm4 : public TSmsNumbersWindow, public WaterReplies {
     Q_OBJECT
 public:
-    explicit TForm4(RzkLink& link, QWidget* parent = nullptr);
+    explicit TForm4(DeviceLink& link, QWidget* parent = nullptr);
 
     // Reply routed here while the active settings window number is 2: a read
     // answer, or a write answer the device accepted.
