@@ -1,6 +1,7 @@
 #include "link/reply_router.h"
 
 #include "link/rzk_link.h"
+#include "protocol/sensor_unit.h"
 
 namespace rzk {
 
@@ -112,6 +113,12 @@ void TReplyRouter::ParseKeyReply(const std::string& frame)
 void TReplyRouter::ParseSensorChannelReply(const std::string& text)
 {
     Route(targets_.testWindow, &TestWindowReplies::ParseSensorChannelReply, text);
+    // Channel 1's upper limit places the decimal point of the level edits in
+    // the settings windows, whether the test window has been opened or not.
+    const SensorChannelReply reply = rzk::ParseSensorChannelReply(text);
+    if (!reply.discrete && !reply.badText && reply.unit && reply.channel == 1)
+        if (const auto point = DecimalPointFromUpper(reply.values[0]))
+            link_.Shared().decimalPoint = *point;
 }
 
 void TReplyRouter::ParseCalibrationReply(const std::string& text)

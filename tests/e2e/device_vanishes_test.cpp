@@ -14,12 +14,12 @@
 
 #include "e2e/process_watch.h"
 #include "e2e/program_fixture.h"
+#include "link/wire_text.h"
 #include "protocol/frame.h"
 #include "protocol/ftp_block.h"
 #include "protocol/phones.h"
 #include "ui/controls/changed_mark.h"
 #include "ui/controls/radio_group.h"
-#include "link/wire_text.h"
 #include "ui/settings/ftp/ftp_window.h"
 
 namespace rzk::e2e {
@@ -211,7 +211,7 @@ TEST_F(DeviceVanishesTest, AReplyThatArrivedWholeJustBeforeIsHandled)
 TEST_F(DeviceVanishesTest, InTheMiddleOfASettingsBlockWrite)
 {
     ASSERT_FALSE(HasFatalFailure());
-    TNaFTP* ftp = form_->AttachedWindows().NaFTP;
+    TNaFTP* ftp = &program_->Ftp();
     ASSERT_NE(ftp, nullptr);
     Click("sButton13");  // "Настроить FTP"
     ASSERT_TRUE(ftp->isVisible());

@@ -11,15 +11,14 @@
 #include <QSaveFile>
 #include <QTreeWidget>
 
-#include "protocol/settings_backup.h"
 #include "link/backup_session.h"
+#include "link/rzk_link.h"
+#include "link/wire_text.h"
+#include "protocol/settings_backup.h"
 #include "ui/backup/backup_tree.h"
 #include "ui/backup/settings_file_open.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/geometry.h"
-#include "ui/main/main_window.h"
-#include "link/rzk_link.h"
-#include "link/wire_text.h"
 
 namespace rzk {
 
@@ -473,18 +472,11 @@ void TBackupWindow::reject()
     QDialog::reject();
 }
 
-TBackupWindow* BackupWindow(TForm1& form)
+QAction* AddBackupAction(QMenu* menu)
 {
-    if (auto* window = form.findChild<TBackupWindow*>(QStringLiteral("FormBackup"), Qt::FindDirectChildrenOnly))
-        return window;
-    return new TBackupWindow(form.Link(), &form);
-}
-
-void AttachBackupWindow(TForm1& form)
-{
-    QAction* action = form.ServiceMenu()->addAction(QStringLiteral("Резервная копия настроек..."));
+    QAction* action = menu->addAction(QStringLiteral("Резервная копия настроек..."));
     action->setObjectName(QStringLiteral("actionSettingsBackup"));
-    QObject::connect(action, &QAction::triggered, &form, [&form] { BackupWindow(form)->exec(); });
+    return action;
 }
 
 }  // namespace rzk

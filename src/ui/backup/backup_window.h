@@ -10,10 +10,12 @@
 #include <functional>
 #include <optional>
 
-#include "protocol/settings_file.h"
 #include "link/backup_session.h"
+#include "protocol/settings_file.h"
 
+class QAction;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTreeWidget;
@@ -23,7 +25,6 @@ namespace rzk {
 
 class RzkLink;
 class TBackupSession;
-class TForm1;
 
 class TBackupWindow : public QDialog {
     Q_OBJECT
@@ -94,11 +95,8 @@ private:
     bool filling_ = false;
 };
 
-// Adds the action "Резервная копия настроек..." to the main window's "Сервис"
-// menu. The window is made the first time it is opened (it is a tool, not one
-// of the windows start-up creates) and then kept.
-void AttachBackupWindow(TForm1& form);
-// The main window's backup window, made now if it does not exist yet.
-TBackupWindow* BackupWindow(TForm1& form);
+// Adds the entry "Резервная копия настроек..." to the "Сервис" menu; what it
+// opens is joined by the composition root.
+QAction* AddBackupAction(QMenu* menu);
 
 }  // namespace rzk

@@ -23,9 +23,11 @@
 
 #include "ui/monitor/traffic_log.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTableView;
 class QTimer;
@@ -83,5 +85,9 @@ private:
     bool updatePosted_ = false;
     std::uint64_t shownTotal_ = 0;  // the record's line count when the window last caught up
 };
+
+// Adds the entry "Монитор обмена" to the "Сервис" menu; what it opens is
+// joined by the composition root.
+QAction* AddTrafficMonitorAction(QMenu* menu);
 
 }  // namespace rzk

@@ -12,6 +12,7 @@
 #include "protocol/recording_context.h"
 #include "serial/bcport.h"
 #include "ui/controls/alerts.h"
+#include "ui/controls/app_errors.h"
 #include "ui/main/device_end.h"
 #include "link/rzk_link.h"
 
@@ -54,6 +55,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(device.Ok());
+        GuardLinkSteps(link);  // as the program does: failures reach the alerts
         link.SetReplyContext(&context);
         QObject::connect(&link, &RzkLink::LogLine, [this](const QString& text, LogKind kind) {
             logLines << QString::number(static_cast<int>(kind)) + ":" + text;

@@ -15,6 +15,7 @@
 #include "serial/bcport.h"
 #include "serial/fake_driver.h"
 #include "ui/controls/alerts.h"
+#include "ui/controls/app_errors.h"
 #include "ui/main/device_end.h"
 #include "ui/controls/link_buttons.h"
 #include "link/rzk_link.h"
@@ -28,6 +29,7 @@ protected:
     {
         ASSERT_TRUE(device.Ok());
         model = std::make_shared<OutputModel>(bytesPerSecond);
+        GuardLinkSteps(link);  // as the program does: failures reach the alerts
         UseModel(*link.BComPort1, model);
         link.OpenPort(device.Path());
         ASSERT_TRUE(link.BComPort1->IsOpen());

@@ -24,7 +24,7 @@ public:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        form6 = form->AttachedWindows().Form6;
+        form6 = &program->AllowedCommands();
         ASSERT_NE(form6, nullptr);
     }
 
@@ -153,8 +153,8 @@ TEST_F(AllowedCommandsWindowTest, ReplyLinesGatherInArrivalOrderAcrossShowings)
 {
     form6->show();
     Reply("RZCu1START;STOP");
-    Reply("RZCu1START;STOP");             // the same number read twice: two lines
-    HandleReply("$RZC", form->Router());  // too short for a line
+    Reply("RZCu1START;STOP");                // the same number read twice: two lines
+    HandleReply("$RZC", program->Router());  // too short for a line
     form6->hide();
     form6->show();
     Reply("RZCU2STATUS");

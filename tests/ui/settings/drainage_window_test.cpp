@@ -43,7 +43,7 @@ public:
         MainWindowTest::SetUp();
         // Known, so that a device-table reply asks the sensor unit nothing.
         form->Shared().decimalPoint = 0;
-        form5 = form->AttachedWindows().Form5;
+        form5 = &program->Drainage();
         ASSERT_NE(form5, nullptr);
     }
 

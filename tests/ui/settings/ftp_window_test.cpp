@@ -28,7 +28,7 @@ public:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        ftp = form->AttachedWindows().NaFTP;
+        ftp = &program->Ftp();
         ASSERT_NE(ftp, nullptr);
         ftp->show();
     }

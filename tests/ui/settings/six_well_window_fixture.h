@@ -129,7 +129,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        win = form->AttachedWindows().Form7;
+        win = &program->SixWells();
         ASSERT_NE(win, nullptr);
         win->show();
     }

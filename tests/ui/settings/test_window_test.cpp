@@ -40,7 +40,7 @@ public:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        form2 = form->AttachedWindows().Form2;
+        form2 = &program->TestWindow();
         ASSERT_NE(form2, nullptr);
     }
     void TearDown() override { form2->hide(); }

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
+#include "link/reply_router.h"
+#include "link/rzk_link.h"
 #include "protocol/dispatch.h"
 #include "protocol/frame.h"
 #include "ui/controls/alerts.h"
@@ -23,9 +26,6 @@
 #include "ui/controls/radio_group.h"
 #include "ui/main/device_end.h"
 #include "ui/main/main_window.h"
-#include "link/reply_router.h"
-#include "link/rzk_link.h"
-#include "app/startup.h"
 #include "ui/settings/wells/well_window.h"
 
 namespace rzk::test::wells {
@@ -44,8 +44,9 @@ class WellWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        form.reset(CreateProgramWindows());
-        window = form->AttachedWindows().Form4;
+        program = std::make_unique<TProgram>();
+        form = &program->Form1();
+        window = &program->Wells();
         ASSERT_NE(window, nullptr);
         // Shown before the port opens: the number refresh goes nowhere.
         window->show();
@@ -72,7 +73,7 @@ protected:
         Shared().activeWindow = kWellWindow;
         std::string frame = AddChecksum("$" + body);
         frame.pop_back();
-        HandleReply(frame, form->Router());
+        HandleReply(frame, program->Router());
     }
 
     // The next line the program sent, without checksum and LF.
@@ -166,7 +167,8 @@ protected:
 
     AlertRecorder alerts;
     DeviceEnd device;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TProgram> program;
+    TForm1* form = nullptr;
     TForm4* window = nullptr;
 };
 
