@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "link/rzk_link.h"
 #include "protocol/recording_context.h"
 #include "serial/bcport.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/app_errors.h"
 #include "ui/main/device_end.h"
-#include "link/rzk_link.h"
 
 namespace rzk::test {
 namespace {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "link/rzk_link.h"
 #include "serial/bcport.h"
 #include "serial/fake_driver.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/app_errors.h"
-#include "ui/main/device_end.h"
 #include "ui/controls/link_buttons.h"
-#include "link/rzk_link.h"
+#include "ui/main/device_end.h"
 
 namespace rzk::test {
 namespace {
