@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QFont>
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QScreen>
@@ -255,10 +254,6 @@ int RunProgram(int argc, char** argv)
     if (!InstallQtTranslation(QStringLiteral("/usr/share/qt6/translations")))
         std::fprintf(stderr, "progrzk: не найден русский перевод Qt (qtbase_ru.qm); "
                              "установите пакет qt6-translations-l10n\n");
-    // The windows ask for Verdana, which a Linux machine seldom has; without a
-    // substitute the toolkit would search the fallback fonts for every font
-    // asked for (where Verdana is installed, it is used).
-    QFont::insertSubstitution(QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"));
     // An exception raised by a port handler reaches the same error box.
     SetPortErrorReporter([](const std::string& message) { Alerts::ApplicationError(QString::fromUtf8(message)); });
 
