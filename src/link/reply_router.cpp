@@ -114,7 +114,8 @@ void TReplyRouter::ParseSensorChannelReply(const std::string& text)
 {
     Route(targets_.testWindow, &TestWindowReplies::ParseSensorChannelReply, text);
     // Channel 1's upper limit places the decimal point of the level edits in
-    // the settings windows, whether the test window has been opened or not.
+    // the settings windows: taken here too, so that it is set before the test
+    // window has ever been opened (the window's pages take it the same way).
     const SensorChannelReply reply = rzk::ParseSensorChannelReply(text);
     if (!reply.discrete && !reply.badText && reply.unit && reply.channel == 1)
         if (const auto point = DecimalPointFromUpper(reply.values[0]))

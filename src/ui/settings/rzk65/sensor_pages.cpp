@@ -12,13 +12,13 @@
 #include <algorithm>
 #include <array>
 
-#include "link/rzk_link.h"
-#include "link/wire_text.h"
 #include "protocol/convert.h"
 #include "protocol/sensor_unit.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/geometry.h"
 #include "ui/controls/mask_edit.h"
+#include "link/rzk_link.h"
+#include "link/wire_text.h"
 
 namespace rzk {
 
@@ -104,14 +104,6 @@ QComboBox* Combo(QWidget* parent, const char* name, const QStringList& items, co
     placed.setWidth(std::max(geometry.width(), WidthToShowItems(box)));
     box->setGeometry(placed);
     return box;
-}
-
-TsMaskEdit* MaskEdit(QWidget* parent, const char* name, const QString& mask, const QRect& geometry)
-{
-    auto* edit = new TsMaskEdit(mask, parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(geometry);
-    return edit;
 }
 
 const QStringList kChannels = {QStringLiteral("1"), QStringLiteral("2")};
@@ -362,6 +354,9 @@ void TSensorPages::ParseSensorChannelReply(const std::string& text)
     if (!reply.unit)
         return;  // cut short before its values
 
+    if (*reply.channel == 1)
+        if (const auto point = DecimalPointFromUpper(reply.values[0]))
+            d->link.Shared().decimalPoint = *point;
     // A value cut short is not shown: its edit keeps what it held.
     for (std::size_t i = 0; i < d->limits.size(); ++i)
         if (!reply.values[i].empty())
