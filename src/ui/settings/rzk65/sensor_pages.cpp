@@ -106,6 +106,14 @@ QComboBox* Combo(QWidget* parent, const char* name, const QStringList& items, co
     return box;
 }
 
+TsMaskEdit* MaskEdit(QWidget* parent, const char* name, const QString& mask, const QRect& geometry)
+{
+    auto* edit = new TsMaskEdit(mask, parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(geometry);
+    return edit;
+}
+
 const QStringList kChannels = {QStringLiteral("1"), QStringLiteral("2")};
 
 }  // namespace
