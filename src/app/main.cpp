@@ -1,5 +1,5 @@
 // Program start-up only; everything else lives in the library.
-#include "app/startup.h"
+#include "app/program.h"
 
 int main(int argc, char** argv)
 {

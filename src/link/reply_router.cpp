@@ -1,6 +1,7 @@
 #include "link/reply_router.h"
 
 #include "link/device_link.h"
+#include "protocol/sensor_unit.h"
 
 namespace rzk {
 
@@ -112,6 +113,13 @@ void TReplyRouter::ParseKeyReply(const std::string& frame)
 void TReplyRouter::ParseSensorChannelReply(const std::string& text)
 {
     Route(targets_.testWindow, &TestWindowReplies::ParseSensorChannelReply, text);
+    // Channel 1's upper limit places the decimal point of the level edits in
+    // the settings windows: taken here too, so that it is set before the test
+    // window has ever been opened (the window's pages take it the same way).
+    const SensorChannelReply reply = rzk::ParseSensorChannelReply(text);
+    if (!reply.discrete && !reply.badText && reply.unit && reply.channel == 1)
+        if (const auto point = DecimalPointFromUpper(reply.values[0]))
+            link_.Device().SetDecimalPoint(*point);
 }
 
 void TReplyRouter::ParseCalibrationReply(const std::string& text)

@@ -23,7 +23,7 @@ protected:
     {
         Connect();
         ASSERT_FALSE(HasFatalFailure());
-        form6_ = form_->AttachedWindows().Form6;
+        form6_ = &program_->AllowedCommands();
         ASSERT_NE(form6_, nullptr);
         const int numberReads = CommandCount("!RZSf");
         form6_->show();

@@ -212,7 +212,7 @@ TEST_F(DeviceVanishesTest, AReplyThatArrivedWholeJustBeforeIsHandled)
 TEST_F(DeviceVanishesTest, InTheMiddleOfASettingsBlockWrite)
 {
     ASSERT_FALSE(HasFatalFailure());
-    TNaFTP* ftp = form_->AttachedWindows().NaFTP;
+    TNaFTP* ftp = &program_->Ftp();
     ASSERT_NE(ftp, nullptr);
     Click("sButton13");  // "Настроить FTP"
     ASSERT_TRUE(ftp->isVisible());

@@ -42,7 +42,7 @@ protected:
         // The sensor unit's upper value of channel 1, "010.0", puts the
         // point at place 3; set as its channel reply sets it.
         form_->Shared().decimalPoint = DecimalPointOf("010.0");
-        form5_ = form_->AttachedWindows().Form5;
+        form5_ = &program_->Drainage();
         ASSERT_NE(form5_, nullptr);
         const int tableReads = CommandCount("!RZSc");
         form5_->show();

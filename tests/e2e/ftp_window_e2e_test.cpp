@@ -19,7 +19,7 @@ protected:
     {
         Connect();
         ASSERT_FALSE(HasFatalFailure());
-        ftp_ = form_->AttachedWindows().NaFTP;
+        ftp_ = &program_->Ftp();
         ASSERT_NE(ftp_, nullptr);
         Click("sButton13");  // "Настроить FTP"
         ASSERT_TRUE(ftp_->isVisible());

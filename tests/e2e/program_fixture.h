@@ -1,6 +1,6 @@
 #pragma once
-// The whole program against the simulated device on a pseudo-terminal: every
-// window created as at start-up, buttons clicked, the device's replies
+// The whole program against the simulated device on a pseudo-terminal, as
+// start-up creates it (the other windows made when first opened), buttons clicked, the device's replies
 // travelling through the real port, event thread, quiet timer and dispatch.
 // Controls are found by their designer names, as the user knows them.
 #include <QCheckBox>
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
+#include "app/program.h"
 #include "link/rzk_link.h"
 #include "rzk-sim/simulator.h"
 #include "serial/bcport.h"
@@ -70,14 +70,22 @@ protected:
         options.link = LinkPath().toStdString();
         sim_ = std::make_unique<sim::Simulator>(options);
         sim_->Start();
-        form_ = CreateProgramWindows();
+        Start();
         form_->show();
     }
 
     void TearDown() override
     {
-        delete form_;
+        program_.reset();
         sim_->Stop();
+    }
+
+    // The program started (again: the one before goes first).
+    void Start()
+    {
+        program_.reset();
+        program_ = std::make_unique<TProgram>();
+        form_ = &program_->Form1();
     }
 
     // A control of a window by its designer name (the settings windows reuse
@@ -231,7 +239,8 @@ protected:
     QTemporaryDir dir_;
     AlertRecorder alerts_;
     std::unique_ptr<sim::Simulator> sim_;
-    TForm1* form_ = nullptr;
+    std::unique_ptr<TProgram> program_;
+    TForm1* form_ = nullptr;  // the program's main window
 };
 
 }  // namespace rzk::e2e

@@ -148,8 +148,7 @@ TEST_F(ReconnectTest, TickedInTheServiceMenuTheAdapterIsReopenedByItselfAndTheLo
     EXPECT_TRUE(alerts_.All().isEmpty());
 
     // A new window reads the choice back.
-    delete form_;
-    form_ = CreateProgramWindows();
+    Start();
     EXPECT_TRUE(AutoAction()->isChecked());
 }
 

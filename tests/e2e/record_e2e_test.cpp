@@ -91,7 +91,7 @@ TEST_F(RecordE2E, TheReportHoldsTheWritesTheChecksAndTheSettingsBeforeAndAfter)
 
     // The test window: status replies (the clock seven minutes off is set
     // right) and key 1 switched on.
-    TForm2* form2 = form_->AttachedWindows().Form2;
+    TForm2* form2 = &program_->TestWindow();
     form2->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return record.status.replies >= 2; }, 8000)) << Commands();
     QTest::mouseClick(FindIn<QPushButton>(form2, "sButton1"), Qt::LeftButton);

@@ -14,7 +14,7 @@ namespace {
 
 class SensorPagesE2eTest : public ProgramTest {
 protected:
-    TForm2* Window() const { return form_->AttachedWindows().Form2; }
+    TForm2* Window() const { return &program_->TestWindow(); }
     template <typename T> T* In(const char* name) const { return FindIn<T>(Window(), name); }
     void Press(const char* name) { QTest::mouseClick(In<QPushButton>(name), Qt::LeftButton); }
 };
@@ -35,10 +35,23 @@ TEST_F(SensorPagesE2eTest, ChannelOneAtConnectionSetsTheDecimalPointOnce)
     QTest::qWait(300);
     EXPECT_EQ(CommandCount("!#MRN000u1"), 1) << Commands();
 
-    TForm4* wells = form_->AttachedWindows().Form4;
+    TForm4* wells = &program_->Wells();
     wells->show();
     EXPECT_EQ(FindIn<TsMaskEdit>(wells, "sMaskEdit1")->EditMask(), QStringLiteral("99,9;0;*"));
     wells->hide();
+}
+
+// Channel 1 read at connection, before the test window was ever opened: the
+// window shows it when it is first opened.
+TEST_F(SensorPagesE2eTest, TheTestWindowOpenedAfterTheConnectionShowsChannelOne)
+{
+    Connect();
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(form_->findChild<TForm2*>(), nullptr);
+    EXPECT_EQ(In<TsMaskEdit>("sMaskEdit1")->Text(), QStringLiteral("+10.0"));
+    EXPECT_EQ(In<QComboBox>("sComboBox1")->currentIndex(), 2);
+    EXPECT_EQ(CommandCount("!#MRN000u1"), 1);
 }
 
 TEST_F(SensorPagesE2eTest, CoefficientFromTheLiveReadingIsWrittenAndReadBack)

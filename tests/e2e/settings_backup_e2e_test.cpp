@@ -10,10 +10,10 @@
 #include <QTreeWidget>
 
 #include "e2e/program_fixture.h"
-#include "protocol/settings_backup.h"
 #include "link/backup_session.h"
-#include "ui/backup/backup_window.h"
 #include "link/wire_text.h"
+#include "protocol/settings_backup.h"
+#include "ui/backup/backup_window.h"
 #include "ui/settings/ftp/ftp_window.h"
 
 namespace rzk::e2e {
@@ -28,7 +28,7 @@ protected:
     {
         Connect();
         ASSERT_FALSE(HasFatalFailure());
-        window_ = BackupWindow(*form_);
+        window_ = &program_->Backup();
         window_->AskSavePath = [this] { return path_; };
         window_->AskOpenPath = [this] { return path_; };
         window_->show();
@@ -97,7 +97,7 @@ TEST_F(SettingsBackupTest, BackUpChangeCompareWriteSelectedAndReadBackEqual)
     EXPECT_EQ(window_->progressBar->value(), window_->progressBar->maximum());
     // The windows saw none of it: the FTP window was never read, and the
     // replies went to the backup alone.
-    EXPECT_TRUE(FindIn<QLineEdit>(form_->AttachedWindows().NaFTP, "sEdit3")->text().isEmpty());
+    EXPECT_TRUE(FindIn<QLineEdit>(&program_->Ftp(), "sEdit3")->text().isEmpty());
     EXPECT_EQ(form_->Link().Shared().activeWindow, activeWindow);
     EXPECT_EQ(Log().size(), logLines) << LogText();  // no "Версия", no telephone parse, no log at all
 
@@ -378,7 +378,7 @@ TEST_F(SettingsBackupTest, TheServiceMenuOpensTheWindow)
     });
     action->trigger();
     EXPECT_TRUE(shown);
-    EXPECT_EQ(BackupWindow(*form_), form_->findChild<TBackupWindow*>(QStringLiteral("FormBackup")));
+    EXPECT_EQ(&program_->Backup(), form_->findChild<TBackupWindow*>(QStringLiteral("FormBackup")));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ protected:
     {
         ProgramTest::SetUp();
         sim_->Update([](sim::DeviceState& s) { s.blocks["options"] = kDeviceBlock; });
-        win_ = form_->AttachedWindows().Form7;
+        win_ = &program_->SixWells();
         ASSERT_NE(win_, nullptr);
     }
 

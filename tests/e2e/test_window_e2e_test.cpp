@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        form2_ = form_->AttachedWindows().Form2;
+        form2_ = &program_->TestWindow();
     }
     void TearDown() override
     {

@@ -26,7 +26,7 @@ TEST_F(ProgramTest, DrainageWindowRefreshKeepsUnsavedEntriesUntilTheUsersRead)
 {
     Connect();
     ASSERT_FALSE(HasFatalFailure());
-    TForm5* form5 = form_->AttachedWindows().Form5;
+    TForm5* form5 = &program_->Drainage();
     ASSERT_NE(form5, nullptr);
 
     // The user types number 4 and adds a unit, and writes neither.

@@ -35,7 +35,7 @@ protected:
     // Hidden and shown again: a reset and the telephone refresh.
     void Reopen()
     {
-        form4_ = form_->AttachedWindows().Form4;
+        form4_ = &program_->Wells();
         ASSERT_NE(form4_, nullptr);
         form4_->hide();
         const int numberReads = CommandCount("!RZSf");

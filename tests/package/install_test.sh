@@ -118,13 +118,14 @@ if [ -e "$root/usr/bin/progrzk-cli" ]; then
 else
   completion="$source_dir/packaging/bash-completion/progrzk-cli"
 fi
-groups=$(grep -rhoE '\{SettingsGroupId::[A-Za-z]+, "[a-z_]+"' "$source_dir/src" | sed -E 's/.*"([a-z_]+)"/\1/' | sort | xargs)
-[ -n "$groups" ] || fail "no settings group names found under src/"
+# The groups as the program itself names them (its help's "Группы:" line).
+groups=$("$build/progrzk-cli" --help | sed -n 's/^Группы: \(.*\)\.$/\1/p' | tr -d ',' | xargs -n 1 | sort | xargs)
+[ -n "$groups" ] || fail "progrzk-cli --help names no settings groups"
 complete_words() {  # the words of a command line, the last one being completed
   bash --norc --noprofile -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
     _progrzk_cli; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@" | sort | xargs
 }
-[ "$(complete_words progrzk-cli '')" = "--help apply compare ports read" ] ||
+[ "$(complete_words progrzk-cli '')" = "--help apply compare ports read register" ] ||
   fail "completion of the command: $(complete_words progrzk-cli '')"
 [ "$(complete_words progrzk-cli apply --groups '')" = "$groups" ] ||
   fail "completion of --groups: $(complete_words progrzk-cli apply --groups '') (the file's groups: $groups)"

@@ -9,12 +9,16 @@
 
 #include "cli_args.h"
 #include "cli_run.h"
+#include "register_cli.h"
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
+    // The device register: its own small command line.
+    if (!arguments.isEmpty() && arguments.front() == QStringLiteral("register"))
+        return rzk::cli::RunRegister(arguments.mid(1));
     const rzk::cli::ParsedArgs parsed = rzk::cli::ParseArgs(arguments);
     if (!parsed.args) {
         std::fprintf(stderr, "progrzk-cli: %s\n", parsed.error.toUtf8().constData());

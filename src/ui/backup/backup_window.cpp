@@ -19,7 +19,6 @@
 #include "ui/backup/backup_tree.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/geometry.h"
-#include "ui/main/main_window.h"
 
 namespace rzk {
 
@@ -234,23 +233,30 @@ bool TBackupWindow::OpenFile(const QString& path)
     // Only a regular file of a settings file's size is read: a pipe, a device
     // or a huge file is refused before reading.
     const SettingsFileBytes read = ReadSettingsFileBytes(path);
-    QString error = read.error;
+    return Load(read.bytes, read.error, QFileInfo(path).fileName(), path);
+}
+
+bool TBackupWindow::OpenText(const QString& text, const QString& title)
+{
+    return Load(text.toUtf8(), QString(), title, title);
+}
+
+bool TBackupWindow::Load(const QByteArray& bytes, QString error, const QString& name, const QString& shownAs)
+{
     std::optional<SettingsSnapshot> loaded;
     if (error.isEmpty()) {
-        const SettingsFileResult result =
-            ParseSettingsFile(std::string_view(read.bytes.constData(), static_cast<std::size_t>(read.bytes.size())),
-                              Windows1251Charset());
+        const SettingsFileResult result = ParseSettingsFile(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), Windows1251Charset());
         if (result.snapshot)
             loaded = result.snapshot;
         else
             // The reason may quote the file: a line of any length.
-            error = Cut(QStringLiteral("Файл %1 не прочитан. ").arg(QFileInfo(path).fileName()) +
-                            QString::fromStdString(result.error),
+            error = Cut(QStringLiteral("Файл %1 не прочитан. ").arg(name) + QString::fromStdString(result.error),
                         kMessageChars);
     }
     // A file that cannot be used leaves nothing to write from.
     file_ = loaded;
-    filePath_ = loaded ? path : QString();
+    filePath_ = loaded ? shownAs : QString();
     device_.reset();
     results_.clear();
     ShowFileLabel();
@@ -473,18 +479,11 @@ void TBackupWindow::reject()
     QDialog::reject();
 }
 
-TBackupWindow* BackupWindow(TForm1& form)
+QAction* AddBackupAction(QMenu* menu)
 {
-    if (auto* window = form.findChild<TBackupWindow*>(QStringLiteral("FormBackup"), Qt::FindDirectChildrenOnly))
-        return window;
-    return new TBackupWindow(form.Link(), &form);
-}
-
-void AttachBackupWindow(TForm1& form)
-{
-    QAction* action = form.ServiceMenu()->addAction(QStringLiteral("Резервная копия настроек..."));
+    QAction* action = menu->addAction(QStringLiteral("Резервная копия настроек..."));
     action->setObjectName(QStringLiteral("actionSettingsBackup"));
-    QObject::connect(action, &QAction::triggered, &form, [&form] { BackupWindow(form)->exec(); });
+    return action;
 }
 
 }  // namespace rzk

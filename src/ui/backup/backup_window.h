@@ -10,10 +10,12 @@
 #include <functional>
 #include <optional>
 
-#include "protocol/settings_file.h"
 #include "link/backup_session.h"
+#include "protocol/settings_file.h"
 
+class QAction;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTreeWidget;
@@ -23,7 +25,6 @@ namespace rzk {
 
 class RzkLink;
 class TBackupSession;
-class TForm1;
 
 class TBackupWindow : public QDialog {
     Q_OBJECT
@@ -54,6 +55,9 @@ public:
     // Opens a file by its path (what "Открыть файл" does once it has one);
     // false, with the message shown, when the file cannot be used.
     bool OpenFile(const QString& path);
+    // The same for a settings-file text from elsewhere (a visit in the
+    // device journal); the title names it where the file's name stands.
+    bool OpenText(const QString& text, const QString& title);
 
     QPushButton* btnSave = nullptr;     // "Сохранить настройки"
     QPushButton* btnOpen = nullptr;     // "Открыть файл"
@@ -84,6 +88,7 @@ private:
     // Reads the device's settings for a save or a compare, telling so.
     void StartReading(Job job, const QString& message);
     void SetResult(const QString& text, bool error);
+    bool Load(const QByteArray& bytes, QString error, const QString& name, const QString& shownAs);
 
     RzkLink& link_;
     TBackupSession* session_ = nullptr;
@@ -96,11 +101,8 @@ private:
     bool filling_ = false;
 };
 
-// Adds the action "Резервная копия настроек..." to the main window's "Сервис"
-// menu. The window is made the first time it is opened (it is a tool, not one
-// of the windows start-up creates) and then kept.
-void AttachBackupWindow(TForm1& form);
-// The main window's backup window, made now if it does not exist yet.
-TBackupWindow* BackupWindow(TForm1& form);
+// Adds the entry "Резервная копия настроек..." to the "Сервис" menu; what it
+// opens is joined by the composition root.
+QAction* AddBackupAction(QMenu* menu);
 
 }  // namespace rzk

@@ -8,7 +8,6 @@
 #include <QTextEdit>
 #include <QToolButton>
 
-#include "link/reply_router.h"
 #include "link/rzk_link.h"
 #include "link/wire_text.h"
 #include "protocol/clock.h"
@@ -17,18 +16,10 @@
 #include "ui/controls/geometry.h"
 #include "ui/controls/link_buttons.h"
 #include "ui/controls/log_pane.h"
-#include "ui/main/about_window.h"
 #include "ui/main/device_table_panel.h"
 #include "ui/main/mode_panel.h"
 #include "ui/main/phone_panel.h"
 #include "ui/main/port_panel.h"
-#include "ui/monitor/traffic_monitor.h"
-#include "ui/settings/allowed_commands/allowed_commands_window.h"
-#include "ui/settings/drainage/drainage_window.h"
-#include "ui/settings/ftp/ftp_window.h"
-#include "ui/settings/rzk65/test_window.h"
-#include "ui/settings/six_wells/six_well_window.h"
-#include "ui/settings/wells/well_window.h"
 
 namespace rzk {
 
@@ -50,7 +41,7 @@ QColor LogColor(LogKind kind)
     return QColor(0, 0, 255);
 }
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window)
+TForm1::TForm1(RzkLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(&link)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(kProgramTitle));
@@ -62,10 +53,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window)
     font.setPixelSize(13);
     setFont(font);
 
-    link_ = new RzkLink(this);
-    GuardLinkSteps(*link_);
-    router_ = new TReplyRouter(*link_);
-    link_->SetReplyContext(router_);
     connect(link_, &RzkLink::LogLine, this,
             [this](const QString& text, LogKind kind) { AddLogLine(text, LogColor(kind)); });
 
@@ -94,11 +81,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window)
     tablePanel_ = new TDeviceTablePanel(this, *link_);
     BuildWindowButtons();
 
-    auto& targets = router_->Attached();
-    targets.log = this;
-    targets.mode = modePanel_;
-    targets.phones = phonePanel_;
-    targets.deviceTable = tablePanel_;
     portPanel_->ModeText = [this] { return modePanel_->sComboBox2->currentText(); };
     const auto log = [this](const QString& text, LogKind kind) { AddLogLine(text, LogColor(kind)); };
     connect(portPanel_, &TPortPanel::LogLine, this, log);
@@ -108,39 +90,17 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window)
     FormCreate();
 }
 
-TForm1::~TForm1()
-{
-    delete trafficMonitor_;  // it detaches from the link, which goes before it
-    // The port closes before the windows its replies reach go away.
-    link_->SetReplyContext(nullptr);
-    link_->ClosePort();
-    delete router_;
-}
+TForm1::~TForm1() = default;
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    if (windows_.NaFTP)
-        windows_.NaFTP->hide();
-    if (trafficMonitor_)
-        trafficMonitor_->close();
+    emit Closing();
     QWidget::closeEvent(event);
 }
 
 SharedSettings& TForm1::Shared()
 {
     return link_->Shared();
-}
-
-void TForm1::AttachWindows(const Windows& windows)
-{
-    windows_ = windows;
-    auto& targets = router_->Attached();
-    targets.ftp = windows.NaFTP;
-    targets.testWindow = windows.Form2;
-    targets.water = windows.Form4;
-    targets.drainage = windows.Form5;
-    targets.allowedCommands = windows.Form6;
-    targets.options = windows.Form7;
 }
 
 // ---------------------------------------------------------------- layout
@@ -177,24 +137,6 @@ void TForm1::BuildHeader()
     serviceMenu_ = new QMenu(serviceButton_);
     serviceMenu_->setObjectName(QStringLiteral("serviceMenu"));
     serviceButton_->setMenu(serviceMenu_);
-    QAction* monitor = serviceMenu_->addAction(QStringLiteral("Монитор обмена"));
-    monitor->setObjectName(QStringLiteral("trafficMonitorAction"));
-    monitor->setToolTip(QStringLiteral("Все команды и ответы по линии по мере обмена"));
-    connect(monitor, &QAction::triggered, this, &TForm1::ShowTrafficMonitor);
-}
-
-TTrafficMonitor* TForm1::TrafficMonitor() const
-{
-    return trafficMonitor_;
-}
-
-void TForm1::ShowTrafficMonitor()
-{
-    if (!trafficMonitor_)
-        trafficMonitor_ = new TTrafficMonitor(*link_, this);
-    trafficMonitor_->show();
-    trafficMonitor_->raise();
-    trafficMonitor_->activateWindow();
 }
 
 void TForm1::BuildWindowButtons()
@@ -281,49 +223,50 @@ void TForm1::sButton16Click()
 
 // ---------------------------------------------------------- window buttons
 
+void TForm1::SetOpener(WindowButton button, std::function<void()> open)
+{
+    openers_[static_cast<std::size_t>(button)] = std::move(open);
+}
+
+void TForm1::Open(WindowButton button)
+{
+    if (const auto& open = openers_[static_cast<std::size_t>(button)])
+        open();
+}
+
 void TForm1::sSpeedButton1Click()
 {
-    if (windows_.Form3)
-        windows_.Form3->exec();
+    Open(WindowButton::sSpeedButton1);
 }
 
 void TForm1::sButton15Click()
 {
-    if (windows_.Form4)
-        windows_.Form4->exec();
+    Open(WindowButton::sButton15);
 }
 
 void TForm1::sButton3Click()
 {
-    if (windows_.Form7)
-        windows_.Form7->exec();
+    Open(WindowButton::sButton3);
 }
 
 void TForm1::sButton17Click()
 {
-    if (windows_.Form5)
-        windows_.Form5->exec();
+    Open(WindowButton::sButton17);
 }
 
 void TForm1::sButton14Click()
 {
-    if (windows_.Form2)
-        windows_.Form2->exec();
+    Open(WindowButton::sButton14);
 }
 
 void TForm1::sButton13Click()
 {
-    if (!windows_.NaFTP)
-        return;
-    windows_.NaFTP->show();
-    windows_.NaFTP->raise();
-    windows_.NaFTP->activateWindow();
+    Open(WindowButton::sButton13);
 }
 
 void TForm1::sButton18Click()
 {
-    if (windows_.Form6)
-        windows_.Form6->exec();
+    Open(WindowButton::sButton18);
 }
 
 }  // namespace rzk

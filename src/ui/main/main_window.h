@@ -1,18 +1,20 @@
 #pragma once
 // The main window TForm1 as a frame: the header, the log, "Прочитать данные",
-// "Уст. время" and the buttons that open the settings windows. It assembles
-// the four panels (port and status bar, operating mode, telephone numbers,
-// device table), owns the link and the reply router, and is the log target of
-// the replies.
+// "Уст. время" and the buttons that open the other windows. It assembles the
+// four panels (port and status bar, operating mode, telephone numbers, device
+// table) on the link it is given, and is the log target of the replies. What
+// its window buttons open is set from outside (the composition root): it
+// knows no other window.
 #include <QColor>
-#include <QPointer>
 #include <QWidget>
 
+#include <array>
+#include <functional>
 #include <string>
 
+#include "link/reply_targets.h"
 #include "protocol/dispatch.h"
 #include "protocol/tagged_block.h"
-#include "link/reply_targets.h"
 
 class QLabel;
 class QMenu;
@@ -23,20 +25,11 @@ class QToolButton;
 namespace rzk {
 
 class RzkLink;
-class TReplyRouter;
 class TPortPanel;
 class TModePanel;
 class TPhonePanel;
 class TDeviceTablePanel;
-class TForm3;
-class TNaFTP;
-class TForm2;
-class TForm4;
-class TForm5;
-class TForm6;
-class TForm7;
 class TLogPaneMenu;
-class TTrafficMonitor;
 
 // The colour of a log line of each kind: errors red, main-window
 // confirmations green, information and settings-window confirmations blue.
@@ -45,25 +38,16 @@ QColor LogColor(LogKind kind);
 class TForm1 : public QWidget, public LogTarget {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    // The panels work on the link, which outlives the window.
+    explicit TForm1(RzkLink& link, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The other windows, created after this one (program start-up). Attaching
-    // them connects them to the router and to the panels whose data they show.
-    struct Windows {
-        TForm3* Form3 = nullptr;
-        TNaFTP* NaFTP = nullptr;
-        TForm2* Form2 = nullptr;
-        TForm4* Form4 = nullptr;
-        TForm5* Form5 = nullptr;
-        TForm6* Form6 = nullptr;
-        TForm7* Form7 = nullptr;
-    };
-    void AttachWindows(const Windows& windows);
-    const Windows& AttachedWindows() const { return windows_; }
+    // The buttons that open another window, and what each opens (nothing
+    // until it is set).
+    enum class WindowButton { sSpeedButton1, sButton15, sButton3, sButton17, sButton14, sButton13, sButton18 };
+    void SetOpener(WindowButton button, std::function<void()> open);
 
     RzkLink& Link() { return *link_; }
-    TReplyRouter& Router() { return *router_; }
     SharedSettings& Shared();
 
     TPortPanel& PortPanel() { return *portPanel_; }
@@ -75,9 +59,6 @@ public:
 
     // The log pane's context menu and its time-stamp option.
     TLogPaneMenu& LogMenu() { return *logMenu_; }
-    // Opens the traffic monitor (created on demand; it goes when closed).
-    void ShowTrafficMonitor();
-    TTrafficMonitor* TrafficMonitor() const;
 
     void AddLogLine(const QString& text, const QColor& color);
     void ClearFields();
@@ -98,27 +79,30 @@ public:
     void sButton13Click();
     void sButton18Click();
 
+signals:
+    // The main window is closing, and the program with it: the windows that
+    // stay open by themselves (FTP, the traffic monitor) go with it.
+    void Closing();
+
 protected:
-    // Closing the main window ends the program: the FTP window goes with it.
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildHeader();
     void BuildWindowButtons();
     void ConnectHandlers();
+    void Open(WindowButton button);
 
     RzkLink* link_ = nullptr;
-    TReplyRouter* router_ = nullptr;
     TPortPanel* portPanel_ = nullptr;
     TModePanel* modePanel_ = nullptr;
     TPhonePanel* phonePanel_ = nullptr;
     TDeviceTablePanel* tablePanel_ = nullptr;
-    Windows windows_;
+    std::array<std::function<void()>, 7> openers_;
 
     QWidget* sPanel1 = nullptr;  // header strip
     QTextEdit* sRichEdit1 = nullptr;
-    TLogPaneMenu* logMenu_ = nullptr;
-    QPointer<TTrafficMonitor> trafficMonitor_;
+    TLogPaneMenu* logMenu_ = nullptr;  // the log pane's child
     QPushButton* sButton2 = nullptr;
     QPushButton* sButton16 = nullptr;
     QToolButton* sSpeedButton1 = nullptr;

@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -35,7 +36,13 @@ constexpr int kStreamIntervalMs = 1000;
 class TrafficView : public QTableView {
 public:
     using QTableView::QTableView;
-    void LayOutNow() { executeDelayedItemsLayout(); }
+    // The rows laid out and the scroll bars sized now, not on a later turn of
+    // the event loop.
+    void LayOutNow()
+    {
+        executeDelayedItemsLayout();
+        updateGeometries();
+    }
 };
 
 QPushButton* ToolButton(QWidget* parent, const char* name, const QString& caption, const QString& hint)
@@ -225,12 +232,11 @@ void TTrafficMonitor::UpdateLines()
     if (!CatchUp())
         return;
     // What the window would otherwise leave for later turns of the event
-    // loop (its layout, the view's queued calls, the painting) is done now.
+    // loop (its layout, the painting) is done now.
     if (isVisible()) {
-        QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
-        QCoreApplication::sendPostedEvents(view_, QEvent::MetaCall);
+        if (QLayout* box = layout())
+            box->activate();
         repaint();
-        QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
     }
 }
 
@@ -304,6 +310,14 @@ void TTrafficMonitor::ClearLines()
     shownTotal_ = 0;
     model_->Restart();
     ShowCounts();
+}
+
+QAction* AddTrafficMonitorAction(QMenu* menu)
+{
+    QAction* action = menu->addAction(QStringLiteral("Монитор обмена"));
+    action->setObjectName(QStringLiteral("trafficMonitorAction"));
+    action->setToolTip(QStringLiteral("Все команды и ответы по линии по мере обмена"));
+    return action;
 }
 
 }  // namespace rzk

@@ -27,9 +27,11 @@
 
 #include "link/traffic_ring.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTableView;
 class QTimer;
@@ -95,5 +97,9 @@ private:
     bool updatePosted_ = false;
     std::uint64_t shownTotal_ = 0;  // the ring's line count when the window last caught up
 };
+
+// Adds the entry "Монитор обмена" to the "Сервис" menu; what it opens is
+// joined by the composition root.
+QAction* AddTrafficMonitorAction(QMenu* menu);
 
 }  // namespace rzk

@@ -14,7 +14,6 @@
 #include "link/backup_session.h"
 #include "ui/controls/alerts.h"
 #include "ui/controls/save_file.h"
-#include "ui/main/main_window.h"
 #include "ui/record/record_html.h"
 #include "ui/record/record_keeper.h"
 
@@ -48,7 +47,8 @@ QString SummaryText(const SessionRecord& record)
 
 }  // namespace
 
-TRecordWindow::TRecordWindow(TRecordKeeper& keeper, TForm1& form) : QWidget(&form, Qt::Window), keeper_(keeper)
+TRecordWindow::TRecordWindow(TRecordKeeper& keeper, QMenu* serviceMenu, QWidget* parent)
+    : QWidget(parent, Qt::Window), keeper_(keeper)
 {
     setObjectName(QStringLiteral("RecordWindow"));
     setWindowTitle(QStringLiteral("Протокол пусконаладки"));
@@ -140,7 +140,7 @@ TRecordWindow::TRecordWindow(TRecordKeeper& keeper, TForm1& form) : QWidget(&for
             Refresh();
     });
 
-    QMenu* menu = form.ServiceMenu();
+    QMenu* menu = serviceMenu;
     reportAction_ = menu->addAction(QStringLiteral("Отчёт…"));
     reportAction_->setObjectName(QStringLiteral("recordReportAction"));
     reportAction_->setToolTip(QStringLiteral("Протокол пусконаладки: сохранить как HTML или PDF"));

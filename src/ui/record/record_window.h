@@ -11,20 +11,21 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTextBrowser;
 
 namespace rzk {
 
-class TForm1;
 class TRecordKeeper;
 
 class TRecordWindow : public QWidget {
     Q_OBJECT
 public:
-    // Adds "Отчёт…" and the option to the main window's "Сервис" menu.
-    TRecordWindow(TRecordKeeper& keeper, TForm1& form);
+    // Adds "Отчёт…" and the option to the main window's "Сервис" menu; a
+    // window of its own above parent.
+    TRecordWindow(TRecordKeeper& keeper, QMenu* serviceMenu, QWidget* parent);
 
     // Saving to a chosen file (the buttons ask for it first). False after an
     // error, which the alerts service has shown.

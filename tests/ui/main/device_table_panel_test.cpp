@@ -178,20 +178,20 @@ TEST_F(DeviceTableTest, TableReplyFillsOnlyWhatIsThere)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        form->Router().ParseDeviceTable(FrameText(c.body));
+        program->Router().ParseDeviceTable(FrameText(c.body));
         EXPECT_EQ(LastDeviceRow(), c.rows);
         for (int r = c.rows + 1; r <= 32; ++r)
             EXPECT_EQ(Row(r), kEmptyRow) << r;
     }
-    form->Router().ParseDeviceTable(FrameText("RZSc02"
-                                              "00122"
-                                              "52000"));
+    program->Router().ParseDeviceTable(FrameText("RZSc02"
+                                                 "00122"
+                                                 "52000"));
     EXPECT_EQ(Row(1), (QStringList{"1", "Кордак 3М", "9600", "012"}));
     EXPECT_EQ(Row(2), (QStringList{"2", "МЕРАН", "2400", "200"}));
 
     // A count that is not a number changes nothing.
-    EXPECT_THROW(form->Router().ParseDeviceTable(FrameText("RZScX1"
-                                                           "00122")),
+    EXPECT_THROW(program->Router().ParseDeviceTable(FrameText("RZScX1"
+                                                              "00122")),
                  std::exception);
     EXPECT_EQ(LastDeviceRow(), 2);
 }
@@ -245,7 +245,7 @@ TEST_F(DeviceTableTest, RowsTheUserChangedOutliveARefresh)
 
     // A refresh (a settings window's table read): the grid stays as the user
     // left it; the drainage window still gets the device's units.
-    TForm5* drainage = form->AttachedWindows().Form5;
+    TForm5* drainage = &program->Drainage();
     drainage->show();
     Reply("RZSc03"
           "00122"
@@ -279,14 +279,14 @@ TEST_F(DeviceTableTest, RowsTheUserChangedOutliveARefresh)
 TEST_F(DeviceTableTest, DrainageListOnlyWhileTheWindowShows)
 {
     OpenPort();
-    TForm5* drainage = form->AttachedWindows().Form5;
+    TForm5* drainage = &program->Drainage();
     auto* list = drainage->findChild<QListWidget*>("sCheckListBox1");
     const std::string table = FrameText("RZSc03"
                                         "00122"
                                         "52000"
                                         "03450");
 
-    form->Router().ParseDeviceTable(table);
+    program->Router().ParseDeviceTable(table);
     EXPECT_EQ(list->count(), 0);
 
     form->Shared().activeWindow = kDrainageWindow;
@@ -294,13 +294,13 @@ TEST_F(DeviceTableTest, DrainageListOnlyWhileTheWindowShows)
     // Shown: the telephone numbers are read for the main window.
     EXPECT_EQ(form->Shared().activeWindow, kMainWindow);
     EXPECT_EQ(NextCommand(), "!RZSf");
-    form->Router().ParseDeviceTable(table);
+    program->Router().ParseDeviceTable(table);
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("Кордак 3м № 012"));
     EXPECT_EQ(list->item(1)->text(), QStringLiteral("Кордак 3м № 345"));
     EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
 
-    form->Router().ParseDeviceTable(FrameText("RZSc00"));
+    program->Router().ParseDeviceTable(FrameText("RZSc00"));
     EXPECT_EQ(list->count(), 0);
     drainage->hide();
 }

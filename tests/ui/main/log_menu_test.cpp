@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        form.reset();
+        program.reset();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     }
@@ -39,13 +39,13 @@ protected:
     QAction* MenuAction(const char* name)
     {
         delete menu;  // the window's child: gone with the window after a restart
-        menu = form->LogMenu().CreateMenu(form.get());
+        menu = form->LogMenu().CreateMenu(form);
         auto* action = menu->findChild<QAction*>(QString::fromLatin1(name));
         EXPECT_NE(action, nullptr) << name;
         return action;
     }
     QTextEdit* Pane() const { return Find<QTextEdit>("sRichEdit1"); }
-    void Restart() { form.reset(CreateProgramWindows()); }
+    void Restart() { Start(); }
 
     QTemporaryDir settingsDir;
     FixedClock clock{LocalTime{2026, 12, 12, 9, 8, 7, 654}};

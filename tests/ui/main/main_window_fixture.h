@@ -1,5 +1,6 @@
 #pragma once
-// The program's windows as start-up creates them, offscreen, with the device
+// The program as start-up creates it (the main window; the others are made
+// when first opened), offscreen, with the device
 // on a pseudo-terminal. Controls are found by their designer names, as a
 // user finds them by their captions: a control may move between panels
 // without touching a test.
@@ -17,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "app/startup.h"
+#include "app/program.h"
 #include "link/reply_router.h"
 #include "link/rzk_link.h"
 #include "protocol/dispatch.h"
@@ -27,8 +28,15 @@
 #include "ui/controls/mask_edit.h"
 #include "ui/controls/qstring_print.h"
 #include "ui/controls/status_lamp.h"
+#include "ui/main/about_window.h"
 #include "ui/main/device_end.h"
 #include "ui/main/main_window.h"
+#include "ui/settings/allowed_commands/allowed_commands_window.h"
+#include "ui/settings/drainage/drainage_window.h"
+#include "ui/settings/ftp/ftp_window.h"
+#include "ui/settings/rzk65/test_window.h"
+#include "ui/settings/six_wells/six_well_window.h"
+#include "ui/settings/wells/well_window.h"
 
 namespace rzk::test {
 
@@ -42,7 +50,30 @@ inline std::string FrameText(const std::string& body)
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { form.reset(CreateProgramWindows()); }
+    void SetUp() override { Start(); }
+    // The program started (again: the one before goes first).
+    void Start()
+    {
+        program.reset();
+        program = std::make_unique<TProgram>();
+        form = &program->Form1();
+    }
+
+    // The other windows, made now in this order where not made yet.
+    struct Windows {
+        TForm3* Form3;
+        TNaFTP* NaFTP;
+        TForm2* Form2;
+        TForm4* Form4;
+        TForm5* Form5;
+        TForm6* Form6;
+        TForm7* Form7;
+    };
+    Windows EveryWindow()
+    {
+        TProgram& p = *program;
+        return {&p.About(), &p.Ftp(), &p.TestWindow(), &p.Wells(), &p.Drainage(), &p.AllowedCommands(), &p.SixWells()};
+    }
 
     template <typename T = QWidget> T* Find(const char* name) const
     {
@@ -61,7 +92,7 @@ protected:
     QColor LampColor() const { return Find<TStatusLamp>("StatusLamp")->Color(); }
 
     // A reply as the link hands it to the dispatch.
-    void Reply(const std::string& body) { HandleReply(FrameText(body), form->Router()); }
+    void Reply(const std::string& body) { HandleReply(FrameText(body), program->Router()); }
 
     // Opens the port on the device's pseudo-terminal with "Пуск".
     void OpenPort()
@@ -140,7 +171,8 @@ protected:
 
     AlertRecorder alerts;
     DeviceEnd device;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TProgram> program;
+    TForm1* form = nullptr;  // the program's main window
 };
 
 }  // namespace rzk::test

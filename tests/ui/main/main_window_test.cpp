@@ -23,7 +23,7 @@
 namespace rzk::test {
 namespace {
 
-TEST_F(MainWindowTest, StartUpCreatesEveryWindowHidden)
+TEST_F(MainWindowTest, StartUpCreatesTheMainWindowAndTheOthersHiddenWhenFirstUsed)
 {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("ПрогРЗК 1.14"));
     EXPECT_EQ(form->size(), QSize(762, 563));
@@ -33,7 +33,9 @@ TEST_F(MainWindowTest, StartUpCreatesEveryWindowHidden)
     EXPECT_EQ(form->font().family(), QStringLiteral("Verdana"));
     EXPECT_EQ(form->font().pixelSize(), 13);
 
-    const TForm1::Windows& w = form->AttachedWindows();
+    // Start-up builds the main window alone.
+    EXPECT_TRUE(form->findChildren<QDialog*>().isEmpty());
+    const Windows w = EveryWindow();
     const std::vector<std::pair<QWidget*, QString>> windows{
         {w.Form3, QStringLiteral("О программе")},
         {w.NaFTP, QStringLiteral("Параметры для работы с FTP")},
@@ -67,6 +69,30 @@ TEST_F(MainWindowTest, StartUpCreatesEveryWindowHidden)
     EXPECT_EQ(Grid()->rowCount(), 32);
     EXPECT_EQ(form->Shared().activeWindow, 0);
     EXPECT_EQ(form->Shared().decimalPoint, -1);
+}
+
+// Each window is made by its first opening, attached to the router then: the
+// replies meant for it reach it from that moment on.
+TEST_F(MainWindowTest, AWindowIsMadeByItsButtonAndThenTakesItsReplies)
+{
+    const std::string read = "RZCf<ftp><host>10.0.0.1\r</ftp>";
+    form->Shared().activeWindow = kFtpWindow;
+    Reply(read);  // no FTP window yet: the reply passes unapplied
+    ASSERT_EQ(form->findChild<TNaFTP*>(), nullptr);
+
+    Click("sButton13");
+    auto* ftp = form->findChild<TNaFTP*>();
+    ASSERT_NE(ftp, nullptr);
+    EXPECT_TRUE(ftp->isVisible());
+    EXPECT_EQ(&program->Ftp(), ftp);  // made once
+    EXPECT_EQ(form->findChildren<QDialog*>().size(), 1);
+    auto* host = ftp->findChild<QLineEdit*>("sEdit3");
+    EXPECT_EQ(host->text(), QString());
+
+    form->Shared().activeWindow = kFtpWindow;
+    Reply(read);
+    EXPECT_EQ(host->text(), QStringLiteral("10.0.0.1"));
+    ftp->hide();
 }
 
 TEST_F(MainWindowTest, StartWithoutPortOrWithAFailingPort)
@@ -230,7 +256,7 @@ TEST_F(MainWindowTest, ClockButtonSendsDateAndTime)
 TEST_F(MainWindowTest, SettingsWindowsClaimTheSharedRepliesWhenShown)
 {
     OpenPort();
-    const TForm1::Windows& w = form->AttachedWindows();
+    const Windows w = EveryWindow();
     form->Shared().activeWindow = kFtpWindow;
     w.Form4->show();
     EXPECT_EQ(form->Shared().activeWindow, kMainWindow);
@@ -251,7 +277,7 @@ TEST_F(MainWindowTest, SettingsWindowsClaimTheSharedRepliesWhenShown)
 
 TEST_F(MainWindowTest, WindowButtonsOpenTheirWindows)
 {
-    const TForm1::Windows& w = form->AttachedWindows();
+    const Windows w = EveryWindow();
     const std::vector<std::pair<const char*, QDialog*>> modal{
         {"sSpeedButton1", w.Form3}, {"sButton15", w.Form4}, {"sButton3", w.Form7},
         {"sButton17", w.Form5},     {"sButton14", w.Form2}, {"sButton18", w.Form6},

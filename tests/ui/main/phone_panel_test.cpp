@@ -107,40 +107,48 @@ TEST_F(PhonePanelTest, PartlyTypedNumberStopsTheWrite)
 
 TEST_F(PhonePanelTest, PhoneReplyFillsTheThreeWindows)
 {
-    const TForm1::Windows& w = form->AttachedWindows();
-    form->Router().ParsePhones(FrameText("RZSf8012345678911\r8987654321000\r80000000003\r00000000000\r84951112233\r"
-                                         "89999999999\r"));
-    const QStringList digits{"0123456789", "9876543210", "0000000003", "0000000000", "4951112233"};
-    const auto edits = Edits();
-    for (int i = 0; i < 5; ++i) {
-        SCOPED_TRACE(i + 1);
-        // Line 4 is the empty slot: its edit stays empty.
-        EXPECT_EQ(edits[static_cast<std::size_t>(i)]->Text(), i == 3 ? QString() : digits[i]);
-        const QString n = QString::number(i + 1);
-        EXPECT_EQ(w.Form4->NumberLabels()[static_cast<std::size_t>(i)]->text(), n + ")  " + digits[i]);
-        EXPECT_EQ(w.Form5->NumberLabels()[static_cast<std::size_t>(i)]->text(), n + ")  " + digits[i]);
-        EXPECT_EQ(w.Form6->findChild<TsRadioGroup*>("sRadioGroup1")->Item(i), n + ".  " + digits[i]);
-        EXPECT_FALSE(Changed(edits[static_cast<std::size_t>(i)]));
-    }
-    EXPECT_TRUE(Box("sCheckBox1")->isChecked());
-    EXPECT_TRUE(Box("sCheckBox2")->isChecked());
-    EXPECT_FALSE(Box("sCheckBox3")->isChecked());
-    EXPECT_FALSE(Box("sCheckBox4")->isChecked());
-    EXPECT_EQ(w.Form4->findChild<QLabel*>("sLabel11"), w.Form4->NumberLabels()[4]);
+    // The windows made before the reply, or only after it (by their first opening).
+    for (const bool madeBefore : {true, false}) {
+        SCOPED_TRACE(madeBefore ? "made before the reply" : "made after the reply");
+        Start();
+        if (madeBefore)
+            EveryWindow();
+        program->Router().ParsePhones(
+            FrameText("RZSf8012345678911\r8987654321000\r80000000003\r00000000000\r84951112233\r"
+                      "89999999999\r"));
+        const Windows w = EveryWindow();
+        const QStringList digits{"0123456789", "9876543210", "0000000003", "0000000000", "4951112233"};
+        const auto edits = Edits();
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i + 1);
+            // Line 4 is the empty slot: its edit stays empty.
+            EXPECT_EQ(edits[static_cast<std::size_t>(i)]->Text(), i == 3 ? QString() : digits[i]);
+            const QString n = QString::number(i + 1);
+            EXPECT_EQ(w.Form4->NumberLabels()[static_cast<std::size_t>(i)]->text(), n + ")  " + digits[i]);
+            EXPECT_EQ(w.Form5->NumberLabels()[static_cast<std::size_t>(i)]->text(), n + ")  " + digits[i]);
+            EXPECT_EQ(w.Form6->findChild<TsRadioGroup*>("sRadioGroup1")->Item(i), n + ".  " + digits[i]);
+            EXPECT_FALSE(Changed(edits[static_cast<std::size_t>(i)]));
+        }
+        EXPECT_TRUE(Box("sCheckBox1")->isChecked());
+        EXPECT_TRUE(Box("sCheckBox2")->isChecked());
+        EXPECT_FALSE(Box("sCheckBox3")->isChecked());
+        EXPECT_FALSE(Box("sCheckBox4")->isChecked());
+        EXPECT_EQ(w.Form4->findChild<QLabel*>("sLabel11"), w.Form4->NumberLabels()[4]);
 
-    // A short reply: line 2 cut short, lines 3-5 missing and left as they were.
-    form->Router().ParsePhones(FrameText("RZSf8011111111101\r8022\r"));
-    EXPECT_EQ(Edit("sMaskEdit3")->Text(), QStringLiteral("0111111111"));
-    EXPECT_FALSE(Box("sCheckBox1")->isChecked());
-    EXPECT_TRUE(Box("sCheckBox2")->isChecked());
-    EXPECT_EQ(Edit("sMaskEdit4")->Text(), QStringLiteral("022"));
-    EXPECT_FALSE(Box("sCheckBox3")->isChecked());
-    EXPECT_FALSE(Box("sCheckBox4")->isChecked());
-    EXPECT_EQ(Edit("sMaskEdit5")->Text(), digits[2]);
-    EXPECT_EQ(w.Form6->findChild<TsRadioGroup*>("sRadioGroup1")->Item(4), "5.  " + digits[4]);
-    // Nothing at all after the code letter.
-    EXPECT_NO_THROW(form->Router().ParsePhones("$RZSf"));
-    EXPECT_NO_THROW(form->Router().ParsePhones("$R"));
+        // A short reply: line 2 cut short, lines 3-5 missing and left as they were.
+        program->Router().ParsePhones(FrameText("RZSf8011111111101\r8022\r"));
+        EXPECT_EQ(Edit("sMaskEdit3")->Text(), QStringLiteral("0111111111"));
+        EXPECT_FALSE(Box("sCheckBox1")->isChecked());
+        EXPECT_TRUE(Box("sCheckBox2")->isChecked());
+        EXPECT_EQ(Edit("sMaskEdit4")->Text(), QStringLiteral("022"));
+        EXPECT_FALSE(Box("sCheckBox3")->isChecked());
+        EXPECT_FALSE(Box("sCheckBox4")->isChecked());
+        EXPECT_EQ(Edit("sMaskEdit5")->Text(), digits[2]);
+        EXPECT_EQ(w.Form6->findChild<TsRadioGroup*>("sRadioGroup1")->Item(4), "5.  " + digits[4]);
+        // Nothing at all after the code letter.
+        EXPECT_NO_THROW(program->Router().ParsePhones("$RZSf"));
+        EXPECT_NO_THROW(program->Router().ParsePhones("$R"));
+    }
 }
 
 TEST_F(PhonePanelTest, NumbersReadBackAreWrittenBackUnchanged)
@@ -151,7 +159,7 @@ TEST_F(PhonePanelTest, NumbersReadBackAreWrittenBackUnchanged)
     std::string body = "RZSf";
     for (const std::string& line : lines)
         body += line + "\r";
-    form->Router().ParsePhones(FrameText(body));
+    program->Router().ParsePhones(FrameText(body));
     Click("sButton6");
     for (int slot = 1; slot <= 5; ++slot) {
         EXPECT_EQ(NextCommand(), "!RZSF" + std::to_string(slot) + lines[static_cast<std::size_t>(slot - 1)]);
@@ -164,7 +172,7 @@ TEST_F(PhonePanelTest, TypedNumbersOutliveARefreshButNotTheUsersOwnRead)
 {
     const std::string reply = FrameText("RZSf8011111111110\r8022222222201\r83333333333\r84444444444\r"
                                         "85555555555\r");
-    form->Router().ParsePhones(reply);
+    program->Router().ParsePhones(reply);
     // The user types number 4 and moves the voice right to number 2.
     Edit("sMaskEdit6")->SetText(QStringLiteral("9161234567"));
     QTest::mouseClick(Box("sCheckBox3"), Qt::LeftButton);
@@ -176,14 +184,14 @@ TEST_F(PhonePanelTest, TypedNumbersOutliveARefreshButNotTheUsersOwnRead)
     // A refresh (a settings window asking for the numbers) leaves them.
     const std::string changedOnDevice = FrameText("RZSf8011111111110\r8022222222201\r83333333399\r84444444444\r"
                                                   "85555555555\r");
-    form->Router().ParsePhones(changedOnDevice);
+    program->Router().ParsePhones(changedOnDevice);
     EXPECT_EQ(Edit("sMaskEdit6")->Text(), QStringLiteral("9161234567"));
     EXPECT_TRUE(Box("sCheckBox3")->isChecked());
     EXPECT_FALSE(Box("sCheckBox1")->isChecked());
     EXPECT_EQ(Edit("sMaskEdit5")->Text(), QStringLiteral("3333333399"));  // unchanged rows follow the device
     EXPECT_TRUE(Changed(Edit("sMaskEdit6")));
     // The other windows show what the device has.
-    EXPECT_EQ(form->AttachedWindows().Form5->NumberLabels()[3]->text(), QStringLiteral("4)  4444444444"));
+    EXPECT_EQ(program->Drainage().NumberLabels()[3]->text(), QStringLiteral("4)  4444444444"));
 
     // Typed back to what the device has: no longer marked.
     Edit("sMaskEdit6")->SetText(QStringLiteral("4444444444"));
@@ -192,7 +200,7 @@ TEST_F(PhonePanelTest, TypedNumbersOutliveARefreshButNotTheUsersOwnRead)
     // "Прочитать данные" empties everything, then reads.
     Edit("sMaskEdit6")->SetText(QStringLiteral("9161234567"));
     form->ClearFields();
-    form->Router().ParsePhones(reply);
+    program->Router().ParsePhones(reply);
     EXPECT_EQ(Edit("sMaskEdit6")->Text(), QStringLiteral("4444444444"));
     EXPECT_TRUE(Box("sCheckBox1")->isChecked());
     EXPECT_FALSE(Box("sCheckBox3")->isChecked());

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
+#include "link/reply_router.h"
 #include "protocol/clock.h"
 #include "protocol/convert.h"
 #include "protocol/dispatch.h"
@@ -21,8 +23,6 @@
 #include "ui/controls/app_errors.h"
 #include "ui/main/device_table_panel.h"
 #include "ui/main/main_window.h"
-#include "link/reply_router.h"
-#include "app/startup.h"
 
 namespace rzk::test {
 namespace {
@@ -35,10 +35,10 @@ std::string FrameText(const std::string& body)
     return framed;
 }
 
-void Dispatch(TForm1& form, const std::string& frame)
+void Dispatch(TProgram& program, const std::string& frame)
 {
     try {
-        HandleReply(frame, form.Router());
+        HandleReply(frame, program.Router());
     } catch (const EConvertError&) {
         // a field that is not a number: reported by the application, handling stops
     }
@@ -46,10 +46,22 @@ void Dispatch(TForm1& form, const std::string& frame)
 
 class ReplyRobustness : public ::testing::Test {
 protected:
-    void SetUp() override { form.reset(CreateProgramWindows()); }
+    void SetUp() override
+    {
+        program = std::make_unique<TProgram>();
+        form = &program->Form1();
+        // Every window made, so that each reply reaches the window it is for.
+        program->Ftp();
+        program->TestWindow();
+        program->Wells();
+        program->Drainage();
+        program->AllowedCommands();
+        program->SixWells();
+    }
     AlertRecorder alerts;
     FixedClock clock{LocalTime{2026, 12, 12, 10, 0, 0}};
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TProgram> program;
+    TForm1* form = nullptr;
 };
 
 TEST_F(ReplyRobustness, EveryCutShortFormOfRealReplies)
@@ -71,7 +83,7 @@ TEST_F(ReplyRobustness, EveryCutShortFormOfRealReplies)
         for (const std::string& body : bodies) {
             const std::string whole = "$" + body;
             for (std::size_t n = 0; n <= whole.size(); ++n)
-                Dispatch(*form, FrameText(whole.substr(1, n > 0 ? n - 1 : 0)));
+                Dispatch(*program, FrameText(whole.substr(1, n > 0 ? n - 1 : 0)));
         }
     }
     // The grid never holds a row past 32.
@@ -92,7 +104,7 @@ TEST_F(ReplyRobustness, RandomFramesWithValidChecksums)
         const std::size_t length = random() % 200;
         for (std::size_t k = 0; k < length; ++k)
             body += alphabet[random() % alphabet.size()];
-        Dispatch(*form, FrameText(body));
+        Dispatch(*program, FrameText(body));
     }
     EXPECT_LE(form->DeviceTablePanel().LastDeviceRow(), 32);
 }
@@ -101,7 +113,7 @@ TEST_F(ReplyRobustness, AConversionErrorShowsTheDeviceTextDecoded)
 {
     // "АБ" in Windows-1251 where the mode digit should be.
     try {
-        HandleReply(FrameText("RZSr\xC0\xC1"), form->Router());
+        HandleReply(FrameText("RZSr\xC0\xC1"), program->Router());
         FAIL() << "the mode digit converted";
     } catch (const std::exception& e) {
         ReportException(e);
