@@ -14,8 +14,8 @@
 
 #include <string>
 
-#include "ui/record/record_html.h"
 #include "link/session_record.h"
+#include "ui/record/record_html.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "protocol/settings_file.h"
-#include "rzk-sim/simulator.h"
 #include "link/backup_session.h"
 #include "link/rzk_link.h"
+#include "protocol/settings_file.h"
+#include "rzk-sim/simulator.h"
 
 using SteadyClock = std::chrono::steady_clock;
 

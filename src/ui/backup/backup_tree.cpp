@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "link/wire_text.h"
 #include "protocol/field_rules.h"
 #include "protocol/settings_backup.h"
-#include "link/wire_text.h"
 
 namespace rzk {
 

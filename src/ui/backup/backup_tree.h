@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/settings_file.h"
 #include "link/backup_session.h"
+#include "protocol/settings_file.h"
 
 class QTreeWidget;
 

@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "link/rzk_link.h"
+#include "link/wire_text.h"
 #include "protocol/field_rules.h"
 #include "protocol/frame.h"
 #include "ui/backup/backup_tree.h"
@@ -24,8 +26,6 @@
 #include "ui/controls/alerts.h"
 #include "ui/controls/qstring_print.h"
 #include "ui/main/device_end.h"
-#include "link/rzk_link.h"
-#include "link/wire_text.h"
 
 namespace rzk {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "link/rzk_link.h"
 #include "protocol/recording_context.h"
 #include "ui/controls/alerts.h"
 #include "ui/main/device_end.h"
-#include "link/rzk_link.h"
 
 namespace rzk::test {
 namespace {

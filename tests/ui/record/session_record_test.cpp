@@ -3,9 +3,9 @@
 // status and key answers leave in the record.
 #include <gtest/gtest.h>
 
+#include "link/session_record.h"
 #include "protocol/frame.h"
 #include "protocol/sensor_unit.h"
-#include "link/session_record.h"
 
 namespace rzk::test {
 namespace {
