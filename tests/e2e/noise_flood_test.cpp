@@ -61,11 +61,13 @@ TEST_F(ProgramTest, HundredMegabytesWithoutFrameMarkersThenAValidReply)
     ASSERT_TRUE(dispatched) << sim_->StreamLeft() << " bytes still to stream; " << LogText();
     EXPECT_EQ(sim_->StreamLeft(), 0u);
     EXPECT_LE(bufferMax, kReceiveBufferCap);
-#if !defined(__SANITIZE_ADDRESS__)
-    // Under AddressSanitizer freed memory waits in its quarantine (up to
-    // 256 MB), so resident memory says nothing there; the buffer's bound does.
     const TrafficRing& ring = form_->Link().Traffic();
     EXPECT_LE(ring.Bytes(), TrafficRing::kDefaultByteBound);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // Under AddressSanitizer freed memory waits in its quarantine (up to
+    // 256 MB), and ThreadSanitizer keeps a shadow of every byte the traffic
+    // ring holds, so resident memory says nothing there; the bounds of the
+    // buffer and the ring do.
     const long ringKiB = static_cast<long>((ring.Bytes() + ring.Size() * sizeof(TrafficLine)) / 1024);
     EXPECT_LE(rssMax - rss0, kGrowthKiB + ringKiB) << "the ring keeps " << ringKiB << " KiB";
 #endif
