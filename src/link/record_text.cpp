@@ -153,7 +153,7 @@ std::vector<FoundField> BlockFields(SettingsGroupId id, std::string_view command
 {
     std::vector<FoundField> found;
     std::size_t consumed = 0;
-    for (const SettingsFieldSpec& kind : SettingsGroupFields(id)) {
+    for (const SettingsFieldKind& kind : SettingsGroupFields(id)) {
         const std::size_t tagSize = Tag(kind.name).size();
         const int most = id == SettingsGroupId::Drainage ? kind.maxCount : 1;
         for (int k = 0; k < most; ++k) {

@@ -378,7 +378,7 @@ std::string GroupWriteProblem(const SettingsGroup& group)
     const auto& known = SettingsGroupFields(group.id);
     for (const auto& field : group.fields) {
         const auto kind =
-            std::find_if(known.begin(), known.end(), [&](const SettingsFieldSpec& s) { return s.name == field.name; });
+            std::find_if(known.begin(), known.end(), [&](const SettingsFieldKind& s) { return s.name == field.name; });
         if (kind == known.end())
             return FieldTitle(group.id, field.name) + ": такого поля нет в группе";
         const auto count = std::count_if(group.fields.begin(), group.fields.end(),

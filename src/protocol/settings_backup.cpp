@@ -67,7 +67,7 @@ AnswerKind TakeBlock(SettingsGroup& group, const std::string& frame)
     const std::string_view block = SettingsGroupSection(group.id);
     // Read as the block's own parse reads it: the drainage block left to
     // right, as the device sends its rows.
-    const auto add = [&](const SettingsFieldSpec& kind, const std::string& value) {
+    const auto add = [&](const SettingsFieldKind& kind, const std::string& value) {
         Add(group, std::string(kind.name), value);
     };
     if (group.id == Id::Drainage)

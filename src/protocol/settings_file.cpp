@@ -47,21 +47,21 @@ constexpr std::array<GroupInfo, kSettingsGroupCount> kGroups{{
 constexpr std::array<GroupState, 5> kStates{GroupState::NotRead, GroupState::Read, GroupState::Refused,
                                             GroupState::NoAnswer, GroupState::Absent};
 
-std::vector<SettingsFieldSpec> Numbered(int from, int to)
+std::vector<SettingsFieldKind> Numbered(int from, int to)
 {
     static const std::array<std::string_view, 33> names{
         "0",  "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10", "11", "12", "13", "14", "15", "16",
         "17", "18", "19", "20", "21", "22", "23", "24", "25", "26", "27", "28", "29", "30", "31", "32"};
-    std::vector<SettingsFieldSpec> out;
+    std::vector<SettingsFieldKind> out;
     for (int n = from; n <= to; ++n)
         out.push_back({names[static_cast<std::size_t>(n)], 1});
     return out;
 }
 
 // The fields of a tagged block, from its table.
-template <typename Tags> std::vector<SettingsFieldSpec> TagSpecs(const Tags& tags)
+template <typename Tags> std::vector<SettingsFieldKind> TagFields(const Tags& tags)
 {
-    std::vector<SettingsFieldSpec> out;
+    std::vector<SettingsFieldKind> out;
     for (const auto& tag : tags) {
         if constexpr (requires { tag.maxCount; })
             out.push_back({tag.name, tag.maxCount});
@@ -71,20 +71,20 @@ template <typename Tags> std::vector<SettingsFieldSpec> TagSpecs(const Tags& tag
     return out;
 }
 
-std::vector<std::vector<SettingsFieldSpec>> MakeFieldTable()
+std::vector<std::vector<SettingsFieldKind>> MakeFieldTable()
 {
-    std::vector<std::vector<SettingsFieldSpec>> table(kSettingsGroupCount);
-    auto at = [&](SettingsGroupId id) -> std::vector<SettingsFieldSpec>& {
+    std::vector<std::vector<SettingsFieldKind>> table(kSettingsGroupCount);
+    auto at = [&](SettingsGroupId id) -> std::vector<SettingsFieldKind>& {
         return table[static_cast<std::size_t>(id)];
     };
     at(SettingsGroupId::Mode) = {{"mode"}};
     at(SettingsGroupId::Phones) = Numbered(1, 5);
     at(SettingsGroupId::DeviceTable) = Numbered(1, 32);
-    at(SettingsGroupId::Ftp) = TagSpecs(kFtpTags);
+    at(SettingsGroupId::Ftp) = TagFields(kFtpTags);
     at(SettingsGroupId::TransferModes) = {{"modes"}};
-    at(SettingsGroupId::Water) = TagSpecs(kWaterTags);
-    at(SettingsGroupId::Drainage) = TagSpecs(kDrainageTags);
-    at(SettingsGroupId::Options) = TagSpecs(kOptionsTags);
+    at(SettingsGroupId::Water) = TagFields(kWaterTags);
+    at(SettingsGroupId::Drainage) = TagFields(kDrainageTags);
+    at(SettingsGroupId::Options) = TagFields(kOptionsTags);
     at(SettingsGroupId::AllowedCommands) = Numbered(1, 5);
     at(SettingsGroupId::SensorChannels) = Numbered(1, 5);
     at(SettingsGroupId::SensorChannels).push_back({"9", 1});
@@ -382,7 +382,7 @@ SettingsFileResult Parser::Run()
                                std::string(key) + "».");
         const auto& known = SettingsGroupFields(group->id);
         const auto entry =
-            std::find_if(known.begin(), known.end(), [&](const SettingsFieldSpec& s) { return s.name == key; });
+            std::find_if(known.begin(), known.end(), [&](const SettingsFieldKind& s) { return s.name == key; });
         if (entry == known.end())
             return Fail(n, "в группе «" + section + "» нет поля «" + std::string(key) + "».");
         const auto count = std::count_if(group->fields.begin(), group->fields.end(),
@@ -454,9 +454,9 @@ std::optional<SettingsGroupId> SettingsGroupBySection(std::string_view section)
     return std::nullopt;
 }
 
-const std::vector<SettingsFieldSpec>& SettingsGroupFields(SettingsGroupId id)
+const std::vector<SettingsFieldKind>& SettingsGroupFields(SettingsGroupId id)
 {
-    static const std::vector<std::vector<SettingsFieldSpec>> table = MakeFieldTable();
+    static const std::vector<std::vector<SettingsFieldKind>> table = MakeFieldTable();
     return table[static_cast<std::size_t>(id)];
 }
 

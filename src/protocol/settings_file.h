@@ -77,11 +77,11 @@ std::optional<SettingsGroupId> SettingsGroupBySection(std::string_view section);
 // maxCount); any other field at most once. Device records are "1"-"32",
 // telephone lines and command lists "1"-"5", sensor channels "1"-"5" and "9"
 // (the discrete block).
-struct SettingsFieldSpec {
+struct SettingsFieldKind {
     std::string_view name;
     int maxCount = 1;
 };
-const std::vector<SettingsFieldSpec>& SettingsGroupFields(SettingsGroupId id);
+const std::vector<SettingsFieldKind>& SettingsGroupFields(SettingsGroupId id);
 
 // ---- Snapshot --------------------------------------------------------------
 

@@ -81,19 +81,19 @@ QString ParseOverride(const QString& text, FieldOverride& out, int& occurrence)
         field = field.left(second);
     }
     const std::string name = field.toStdString();
-    const SettingsFieldSpec* spec = nullptr;
-    for (const auto& s : SettingsGroupFields(*group))
-        if (s.name == name)
-            spec = &s;
-    if (!spec) {
+    const SettingsFieldKind* kind = nullptr;
+    for (const auto& known : SettingsGroupFields(*group))
+        if (known.name == name)
+            kind = &known;
+    if (!kind) {
         QStringList names;
         for (const auto& s : SettingsGroupFields(*group))
             names << Utf8(s.name);
         return QStringLiteral("В группе «%1» нет поля «%2»; поля: %3.")
             .arg(section, field, names.join(QStringLiteral(", ")));
     }
-    if (occurrence > spec->maxCount)
-        return QStringLiteral("Поле «%1» группы «%2» бывает не более %3 раз.").arg(field, section).arg(spec->maxCount);
+    if (occurrence > kind->maxCount)
+        return QStringLiteral("Поле «%1» группы «%2» бывает не более %3 раз.").arg(field, section).arg(kind->maxCount);
     // The value as the file would hold it: UTF-8 with the file's escapes.
     const QString value = text.mid(eq + 1);
     const auto wire = UnescapeWireValue(value.toStdString(), Windows1251Charset());

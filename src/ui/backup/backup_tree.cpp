@@ -112,7 +112,7 @@ void FillGroup(QTreeWidget& tree, SettingsGroupId id, const BackupTreeContent& c
             rows.push_back(d);
     const auto& kinds = SettingsGroupFields(id);
     for (const auto& row : rows) {
-        const bool repeated = std::any_of(kinds.begin(), kinds.end(), [&](const SettingsFieldSpec& k) {
+        const bool repeated = std::any_of(kinds.begin(), kinds.end(), [&](const SettingsFieldKind& k) {
             return k.name == row.name && k.maxCount > 1;
         });
         auto* child = new QTreeWidgetItem(item);
