@@ -170,6 +170,7 @@ QJsonObject EntryToJson(const RegisterEntry& entry)
                                   {"answer", w.answer},
                                   {"reason", w.reason}});
     QJsonObject object{{"uuid", entry.uuid},
+                       {"revision", entry.revision},
                        {"time", RegisterTimeText(entry.time)},
                        {"engineer", entry.engineer},
                        {"site", entry.site},
@@ -192,6 +193,12 @@ std::optional<RegisterEntry> EntryFromJson(const QJsonObject& object)
     RegisterEntry entry;
     entry.id = object.value("id").toInteger();
     entry.uuid = TakeString(object, "uuid", &ok);
+    const QJsonValue revision = object.value("revision");
+    if (!revision.isUndefined() && !revision.isDouble())
+        ok = false;
+    entry.revision = revision.toInt();
+    if (entry.revision < 0)
+        ok = false;
     entry.time = RegisterTimeFromText(TakeString(object, "time", &ok));
     entry.engineer = TakeString(object, "engineer", &ok);
     entry.site = TakeString(object, "site", &ok);

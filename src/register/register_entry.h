@@ -38,6 +38,9 @@ struct RegisterWrite {
 struct RegisterEntry {
     qint64 id = 0;  // given by the database; 0 before it is stored
     QString uuid;   // given when the entry is made; the same entry sent twice is stored once
+    // A session that goes on is handed over again as it grows, with the same
+    // uuid and a higher revision: the register keeps the highest.
+    int revision = 0;
     QDateTime time;
     QString engineer;
     QString site;

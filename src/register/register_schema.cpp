@@ -45,6 +45,12 @@ const std::vector<Migration>& Migrations()
           "answer TEXT NOT NULL, reason TEXT NOT NULL, PRIMARY KEY (session_id, seq))",
           "CREATE TABLE session_phones (session_id BIGINT NOT NULL REFERENCES sessions(id), phone TEXT NOT NULL, "
           "PRIMARY KEY (phone, session_id))"}},
+        // Version 2: a session still going on is handed over again as it
+        // grows; each handing is a revision, and a later one replaces the
+        // entry kept.
+        {2,
+         {"ALTER TABLE sessions ADD COLUMN revision INTEGER NOT NULL DEFAULT 0"},
+         {"ALTER TABLE sessions ADD COLUMN revision INTEGER NOT NULL DEFAULT 0"}},
     };
     return migrations;
 }

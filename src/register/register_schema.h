@@ -10,7 +10,7 @@
 
 namespace rzk {
 
-inline constexpr int kRegisterSchemaVersion = 1;
+inline constexpr int kRegisterSchemaVersion = 2;
 
 // The version the register's tables are at (0: none yet); -1 and error set
 // when it cannot be read.

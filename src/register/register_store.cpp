@@ -147,13 +147,19 @@ bool RegisterStore::Insert(const RegisterEntry& entry, bool* stored)
         refused += w.outcome != QLatin1String("confirmed");
     QSqlQuery query(db_);
     query.prepare(QStringLiteral(
-        "INSERT INTO sessions (uuid, started_at, engineer, site, site_key, port, adapter, version, phones, "
-        "device_key, initial_settings, final_settings, checks, note, write_count, refused_count) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uuid) DO NOTHING RETURNING id"));
+        "INSERT INTO sessions (uuid, revision, started_at, engineer, site, site_key, port, adapter, version, "
+        "phones, device_key, initial_settings, final_settings, checks, note, write_count, refused_count) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uuid) DO UPDATE SET "
+        "revision = excluded.revision, started_at = excluded.started_at, engineer = excluded.engineer, "
+        "site = excluded.site, site_key = excluded.site_key, port = excluded.port, adapter = excluded.adapter, "
+        "version = excluded.version, phones = excluded.phones, device_key = excluded.device_key, "
+        "initial_settings = excluded.initial_settings, final_settings = excluded.final_settings, "
+        "checks = excluded.checks, note = excluded.note, write_count = excluded.write_count, "
+        "refused_count = excluded.refused_count WHERE sessions.revision < excluded.revision RETURNING id"));
     for (const QVariant& value :
-         {QVariant(Clean(entry.uuid)), QVariant(Clean(RegisterTimeText(entry.time))), QVariant(Clean(entry.engineer)),
-          QVariant(Clean(entry.site)), QVariant(Clean(SiteKey(entry.site))), QVariant(Clean(entry.port)),
-          QVariant(Clean(entry.adapter)), QVariant(Clean(entry.version)),
+         {QVariant(Clean(entry.uuid)), QVariant(entry.revision), QVariant(Clean(RegisterTimeText(entry.time))),
+          QVariant(Clean(entry.engineer)), QVariant(Clean(entry.site)), QVariant(Clean(SiteKey(entry.site))),
+          QVariant(Clean(entry.port)), QVariant(Clean(entry.adapter)), QVariant(Clean(entry.version)),
           QVariant(Clean(phones.join(QLatin1Char(',')))), QVariant(Clean(DeviceKey(entry))),
           QVariant(Clean(entry.initialSettings)), QVariant(Clean(entry.finalSettings)), QVariant(Clean(entry.checks)),
           QVariant(Clean(entry.note)), QVariant(static_cast<int>(entry.writes.size())), QVariant(refused)})
@@ -162,9 +168,17 @@ bool RegisterStore::Insert(const RegisterEntry& entry, bool* stored)
         return Fail(QStringLiteral("Не удалось записать сессию в журнал"), query.lastError().text());
     *stored = query.next();
     if (!*stored)
-        return true;  // the same entry is there already
+        return true;  // the same entry, or a later revision of it, is there already
     const qint64 id = query.value(0).toLongLong();
     query.finish();
+    // A later revision: its writes and numbers in place of the earlier ones.
+    for (const char* table : {"session_writes", "session_phones"}) {
+        QSqlQuery clear(db_);
+        clear.prepare(QStringLiteral("DELETE FROM %1 WHERE session_id = ?").arg(QLatin1String(table)));
+        clear.addBindValue(id);
+        if (!clear.exec())
+            return Fail(QStringLiteral("Не удалось записать сессию в журнал"), clear.lastError().text());
+    }
     QSqlQuery write(db_);
     write.prepare(QStringLiteral("INSERT INTO session_writes (session_id, seq, written_at, what, command, outcome, "
                                  "answer, reason) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -314,7 +328,8 @@ std::optional<RegisterEntry> RegisterStore::LoadEntry(const QString& where, cons
     QSqlQuery query(db_);
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT id, uuid, started_at, engineer, site, port, adapter, version, "
-                                 "initial_settings, final_settings, checks, note FROM sessions WHERE %1 = ?")
+                                 "initial_settings, final_settings, checks, note, revision FROM sessions "
+                                 "WHERE %1 = ?")
                       .arg(where));
     query.addBindValue(key);
     if (!query.exec()) {
@@ -338,6 +353,7 @@ std::optional<RegisterEntry> RegisterStore::LoadEntry(const QString& where, cons
     e.finalSettings = query.value(9).toString();
     e.checks = query.value(10).toString();
     e.note = query.value(11).toString();
+    e.revision = query.value(12).toInt();
     QSqlQuery writes(db_);
     writes.setForwardOnly(true);
     writes.prepare(QStringLiteral("SELECT written_at, what, command, outcome, answer, reason FROM session_writes "

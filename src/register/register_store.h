@@ -64,7 +64,8 @@ public:
     const RegisterConfig& Config() const { return config_; }
 
     enum class Added { Stored, AlreadyThere, Failed };
-    // The entry, unless an entry with its uuid is already there; all of it or
+    // The entry, unless an entry with its uuid and the same or a later
+    // revision is already there (an earlier revision is replaced); all of it or
     // nothing (one transaction).
     Added Add(const RegisterEntry& entry);
     // Many at once, one transaction (imports, the benchmark): the number

@@ -39,6 +39,26 @@ TEST_P(StoreTest, EntryComesBackWhole_AndIsStoredOnce)
     EXPECT_EQ(all->first().phones, QStringList{QStringLiteral("9161234567")});
     EXPECT_EQ(all->first().refused, 1);
     EXPECT_FALSE(store.Entry(entry.id + 1000));
+
+    // The session went on: a later revision replaces the entry, writes and
+    // numbers included; an earlier one arriving late changes nothing.
+    RegisterEntry later = entry;
+    later.revision = 3;
+    later.note = QStringLiteral("после второго Пуска");
+    later.writes.removeLast();
+    later.finalSettings = SettingsText({QStringLiteral("9031112233")});
+    ASSERT_EQ(store.Add(later), RegisterStore::Added::Stored) << store.Error().toStdString();
+    RegisterEntry earlier = entry;
+    earlier.revision = 2;
+    EXPECT_EQ(store.Add(earlier), RegisterStore::Added::AlreadyThere);
+    const auto again = store.Search({});
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->size(), 1);
+    EXPECT_EQ(again->first().phones, QStringList{QStringLiteral("9031112233")});
+    RegisterQuery byOldNumber;
+    byOldNumber.phone = QStringLiteral("9161234567");
+    EXPECT_EQ(store.Search(byOldNumber)->size(), 0);
+    EXPECT_EQ(store.Entry(entry.id), later);
 }
 
 TEST_P(StoreTest, SearchesFindTheirSessions)
