@@ -124,6 +124,8 @@ void TRecordCollector::AnswerOtherDevice(bool startNew)
 
 void TRecordCollector::Replace(SessionRecorder recorder)
 {
+    if (recorder_.Started())
+        emit RecordEnding();
     recorder_ = std::move(recorder);
     candidate_.reset();
     writesAtFinalRead_ = 0;

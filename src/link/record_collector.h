@@ -59,6 +59,9 @@ signals:
     // record kept and the next "Пуск" begins one). replaced: in place of a
     // record kept, at the user's word; otherwise nothing was kept before.
     void RecordStarted(bool replaced);
+    // The record kept is about to be replaced by a new one: the last moment
+    // to take it as it ended.
+    void RecordEnding();
     // Something was added to the record (a write, a verdict, a check).
     void RecordChanged();
     void FinalReadFinished();

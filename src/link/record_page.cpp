@@ -3,10 +3,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <cstdlib>
 #include <map>
 #include <utility>
 
+#include "link/session_checks.h"
 #include "link/session_record.h"
 #include "protocol/program_title.h"
 #include "protocol/shown_values.h"
@@ -25,37 +25,14 @@ QString Utf8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString Two(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
 QString DateText(const LocalTime& t)
 {
-    return QStringLiteral("%1.%2.%3").arg(Two(t.day), Two(t.month)).arg(t.year);
+    return ClockDateText(t);
 }
 
 QString TimeText(const LocalTime& t)
 {
-    return QStringLiteral("%1:%2:%3").arg(Two(t.hour), Two(t.minute), Two(t.second));
-}
-
-// "+5 мин 3 с", "−12 с", "0 с".
-QString OffsetText(long long seconds)
-{
-    const QString sign = seconds > 0 ? QStringLiteral("+") : seconds < 0 ? QStringLiteral("−") : QString();
-    long long rest = std::llabs(seconds);
-    QString out;
-    if (rest >= 3600) {
-        out += QStringLiteral("%1 ч ").arg(rest / 3600);
-        rest %= 3600;
-    }
-    if (!out.isEmpty() || rest >= 60) {
-        out += QStringLiteral("%1 мин").arg(rest / 60);
-        rest %= 60;
-        return sign + (rest ? out + QStringLiteral(" %1 с").arg(rest) : out);
-    }
-    return sign + QStringLiteral("%1 с").arg(rest);
+    return ClockTimeText(t);
 }
 
 QString Section(const QString& title)
@@ -278,81 +255,36 @@ QString Settings(const SessionRecord& record, RecordCopy copy)
 
 // ---------------------------------------------------------------- checks
 
-QString LampHtml(Lamp lamp)
+QString CheckValueHtml(const CheckRow& row)
 {
-    switch (lamp) {
-    case Lamp::Green:
-        return QStringLiteral("<span class=\"ok\">зелёный</span>");
-    case Lamp::Red:
-        return QStringLiteral("<span class=\"bad\">красный</span>");
-    case Lamp::Unchanged:
+    const QString value = Esc(row.value);
+    switch (row.tone) {
+    case CheckTone::Plain:
+        return value + Esc(row.more);
+    case CheckTone::Figure:
+        return QStringLiteral("<b>%1</b>").arg(value) + Esc(row.more);
+    case CheckTone::Ok:
+        return QStringLiteral("<span class=\"ok\">%1</span>").arg(value) + Esc(row.more);
+    case CheckTone::Bad:
+        return QStringLiteral("<span class=\"bad\">%1</span>").arg(value) + Esc(row.more);
+    case CheckTone::Warn:
+        return QStringLiteral("<span class=\"warn\">%1</span>").arg(value) + Esc(row.more);
+    case CheckTone::Muted:
         break;
     }
-    return QStringLiteral("<span class=\"muted\">нет данных</span>");
+    return QStringLiteral("<span class=\"muted\">%1</span>").arg(value) + Esc(row.more);
 }
 
-QString Checks(const SessionRecord& record, RecordCopy copy)
+QString Checks(const SessionRecord& record)
 {
     QString html = Section(QStringLiteral("Проверки в окне «Тест РЗК65»"));
-    const StatusChecks& s = record.status;
-    if (s.replies == 0 && record.keys.empty())
+    const std::vector<CheckRow> rows = SessionCheckRows(record);
+    if (rows.empty())
         return html + Note(QStringLiteral("Окно «Тест РЗК65» в этом сеансе не открывалось."));
     html += QStringLiteral("<table class=\"grid\" width=\"100%\" cellspacing=\"0\" cellpadding=\"4\">\n");
-    const auto row = [&html](const QString& name, const QString& value) {
-        html += QStringLiteral("<tr><td width=\"34%\">%1</td><td>%2</td></tr>\n").arg(Esc(name), value);
-    };
-    if (s.replies > 0)
-        row(QStringLiteral("Ответов о состоянии"),
-            QStringLiteral("%1 (с %2 по %3)").arg(s.replies).arg(TimeText(s.first), TimeText(s.last)));
-    if (!s.deviceClock.empty())
-        row(QStringLiteral("Часы РЗК (последний ответ)"), WireHtml(s.deviceClock, copy));
-    if (s.firstClockOffset) {
-        QString text = QStringLiteral("%1 при первой проверке").arg(Esc(OffsetText(*s.firstClockOffset)));
-        if (s.lastClockOffset && *s.lastClockOffset != *s.firstClockOffset)
-            text += QStringLiteral(", %1 при последней").arg(Esc(OffsetText(*s.lastClockOffset)));
-        row(QStringLiteral("Расхождение часов РЗК с компьютером"), text);
-    }
-    if (s.signal) {
-        QString text = QStringLiteral("<b>%1</b> из 31").arg(*s.signal);
-        if (*s.signalMin != *s.signalMax)
-            text += QStringLiteral(" (за сеанс от %1 до %2)").arg(*s.signalMin).arg(*s.signalMax);
-        row(QStringLiteral("Уровень сигнала GSM"), text);
-    }
-    if (s.replies > 0) {
-        row(QStringLiteral("Охрана"), LampHtml(s.guard));
-        row(QStringLiteral("Питание"), LampHtml(s.power));
-    }
-    if (s.sensor) {
-        const SensorUnitStatus& sensor = *s.sensor;
-        if (!sensor.error.empty())
-            row(QStringLiteral("Блок МЕРАН"),
-                QStringLiteral("<span class=\"bad\">%1</span>").arg(Esc(Utf8(sensor.error))));
-        for (int k = 0; k < 2; ++k) {
-            const AnalogReading& a = sensor.analog[static_cast<std::size_t>(k)];
-            QString value = a.value.empty() ? QStringLiteral("<span class=\"muted\">нет данных</span>")
-                                            : QStringLiteral("<b>%1</b>").arg(WireHtml(a.value, copy));
-            if (!a.state.empty())
-                value += QStringLiteral(", ") + Esc(Utf8(a.state));
-            row(QStringLiteral("Аналоговый канал %1").arg(k + 1), value);
-        }
-        QStringList inputs;
-        for (int k = 0; k < 5; ++k) {
-            const auto& in = sensor.inputs[static_cast<std::size_t>(k)];
-            inputs << QStringLiteral("%1: %2").arg(k + 1).arg(!in   ? QStringLiteral("—")
-                                                              : *in ? QStringLiteral("замкнут")
-                                                                    : QStringLiteral("разомкнут"));
-        }
-        row(QStringLiteral("Дискретные входы"), Esc(inputs.join(QStringLiteral("; "))));
-    }
-    for (const KeyTest& key : record.keys) {
-        const QString result = !key.done   ? QStringLiteral("<span class=\"warn\">нет ответа</span>")
-                               : *key.done ? QStringLiteral("<span class=\"ok\">выполнено</span>")
-                                           : QStringLiteral("<span class=\"bad\">не выполнено</span>");
-        row(QStringLiteral("Ключ %1: %2 (%3)")
-                .arg(key.key)
-                .arg(key.on ? QStringLiteral("включить") : QStringLiteral("выключить"), TimeText(key.time)),
-            result);
-    }
+    for (const CheckRow& row : rows)
+        html +=
+            QStringLiteral("<tr><td width=\"34%\">%1</td><td>%2</td></tr>\n").arg(Esc(row.name), CheckValueHtml(row));
     return html + QStringLiteral("</table>\n");
 }
 
@@ -434,7 +366,7 @@ QString RecordHtml(const SessionRecord& record, const LocalTime& madeAt, RecordC
     html += Links(record);
     html += EngineerNote(record);
     html += Writes(record, copy);
-    html += Checks(record, copy);
+    html += Checks(record);
     html += Settings(record, copy);
     html += SentCommands(record, copy);
     html += QStringLiteral("<p class=\"sign\">Инженер: ____________________ &nbsp; Подпись: ____________ &nbsp; "

@@ -114,28 +114,32 @@ std::optional<SettingsSnapshot> ParseEntrySettings(const QString& text)
     return result.snapshot;
 }
 
-QStringList EntryPhones(const RegisterEntry& entry)
+QStringList SnapshotPhones(const SettingsSnapshot& snapshot)
 {
     QStringList phones;
-    for (const QString* text : {&entry.finalSettings, &entry.initialSettings}) {
-        const std::optional<SettingsSnapshot> snapshot = ParseEntrySettings(*text);
-        if (!snapshot)
+    const SettingsGroup& group = snapshot.Group(SettingsGroupId::Phones);
+    if (group.state != GroupState::Read)
+        return phones;
+    for (const SettingsField& field : group.fields) {
+        // "8" and ten digits (then the rights); "0..." is an empty slot.
+        if (field.value.size() < 11 || field.value[0] != '8')
             continue;
-        const SettingsGroup& group = snapshot->Group(SettingsGroupId::Phones);
-        if (group.state != GroupState::Read)
-            continue;
-        for (const SettingsField& field : group.fields) {
-            // "8" and ten digits (then the rights); "0..." is an empty slot.
-            if (field.value.size() < 11 || field.value[0] != '8')
-                continue;
-            const QString key = PhoneKey(QString::fromLatin1(field.value.substr(1, 10)));
-            if (key.size() == 10 && !phones.contains(key))
-                phones.append(key);
-        }
-        break;
+        const QString key = PhoneKey(QString::fromLatin1(field.value.substr(1, 10)));
+        if (key.size() == 10 && !phones.contains(key))
+            phones.append(key);
     }
     std::sort(phones.begin(), phones.end());
     return phones;
+}
+
+QStringList EntryPhones(const RegisterEntry& entry)
+{
+    for (const QString* text : {&entry.finalSettings, &entry.initialSettings}) {
+        const std::optional<SettingsSnapshot> snapshot = ParseEntrySettings(*text);
+        if (snapshot && snapshot->Group(SettingsGroupId::Phones).state == GroupState::Read)
+            return SnapshotPhones(*snapshot);
+    }
+    return {};
 }
 
 QString DeviceKey(const RegisterEntry& entry)

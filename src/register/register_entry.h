@@ -79,6 +79,9 @@ QString PhoneKey(const QString& number);
 // The dispatcher numbers of an entry's device (from the settings read last,
 // else first), as phone keys, sorted, without repeats.
 QStringList EntryPhones(const RegisterEntry& entry);
+// The dispatcher numbers of a snapshot whose numbers were read, as above;
+// none when they were not read.
+QStringList SnapshotPhones(const SettingsSnapshot& snapshot);
 // The device key (see above).
 QString DeviceKey(const RegisterEntry& entry);
 

@@ -1,5 +1,6 @@
 #include "register/register_queue.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,10 +21,18 @@ QByteArray Line(const RegisterEntry& entry)
 
 }  // namespace
 
-QString DefaultRegisterQueuePath()
+QString DefaultRegisterQueuePath(const RegisterConfig& config)
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-        .filePath(QStringLiteral("register-queue.jsonl"));
+    // Entries wait for the register they were meant for: another register
+    // chosen meanwhile has a queue of its own.
+    QString name = QStringLiteral("register-queue.jsonl");
+    if (!(config == DefaultRegisterConfig())) {
+        const QByteArray place = RegisterPlace(config).toUtf8();
+        name =
+            QStringLiteral("register-queue-%1.jsonl")
+                .arg(QString::fromLatin1(QCryptographicHash::hash(place, QCryptographicHash::Sha1).toHex().left(16)));
+    }
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(name);
 }
 
 RegisterQueueFile::RegisterQueueFile(const QString& path, qint64 maxBytes) : path_(path), maxBytes_(maxBytes) {}

@@ -15,14 +15,17 @@
 
 #include <memory>
 
+#include "register/register_config.h"
 #include "register/register_entry.h"
 
 namespace rzk {
 
 inline constexpr qint64 kRegisterQueueMaxBytes = 32 << 20;
 
-// "register-queue.jsonl" in QStandardPaths::AppDataLocation.
-QString DefaultRegisterQueuePath();
+// Where the entries for a register wait while it cannot be reached:
+// "register-queue.jsonl" in QStandardPaths::AppDataLocation for the user's
+// own file, a file named after the register's place for any other.
+QString DefaultRegisterQueuePath(const RegisterConfig& config);
 
 class RegisterQueueFile {
 public:

@@ -11,7 +11,7 @@ namespace rzk {
 RegisterWriter::RegisterWriter(Options options, QObject* parent) : QObject(parent), options_(std::move(options))
 {
     if (options_.queuePath.isEmpty())
-        options_.queuePath = DefaultRegisterQueuePath();
+        options_.queuePath = DefaultRegisterQueuePath(options_.config);
 }
 
 RegisterWriter::~RegisterWriter()

@@ -34,7 +34,7 @@ class RegisterWriter : public QObject {
 public:
     struct Options {
         RegisterConfig config;
-        QString queuePath;  // empty: DefaultRegisterQueuePath()
+        QString queuePath;  // empty: DefaultRegisterQueuePath(config)
         qint64 queueMaxBytes = kRegisterQueueMaxBytes;
         int maxPending = 256;  // entries in memory at most
         int retryMs = 10000;   // between attempts to reach the database
