@@ -5,6 +5,8 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -14,10 +16,12 @@
 
 #include "link/reply_router.h"
 #include "link/rzk_link.h"
+#include "link/session_registrar.h"
 #include "protocol/convert.h"
 #include "protocol/program_title.h"
 #include "protocol/sensor_unit.h"
 #include "register/register_commands.h"
+#include "register/register_writer.h"
 #include "serial/com_messages.h"
 #include "ui/backup/backup_window.h"
 #include "ui/controls/alerts.h"
@@ -32,6 +36,9 @@
 #include "ui/record/record_keeper.h"
 #include "ui/record/record_window.h"
 #include "ui/register/journal_window.h"
+#include "ui/register/register_settings_window.h"
+#include "ui/register/register_status.h"
+#include "ui/register/site_prompt.h"
 #include "ui/settings/allowed_commands/allowed_commands_window.h"
 #include "ui/settings/drainage/drainage_window.h"
 #include "ui/settings/ftp/ftp_window.h"
@@ -95,6 +102,7 @@ TProgram::TProgram()
 
     JoinWindowButtons();
     JoinServiceMenu();
+    JoinRegister();
     // Closing the main window ends the program: the windows that stay open by
     // themselves go with it.
     QObject::connect(form1_.get(), &TForm1::Closing, form1_.get(), [this] {
@@ -111,7 +119,12 @@ TProgram::~TProgram()
     // the link. The port closes before the windows its replies reach go away.
     link_->SetReplyContext(nullptr);
     link_->ClosePort();
+    // The session's last revision; the writer keeps what the register did
+    // not take yet in its local file when it goes.
+    registrar_->Finish();
+    registrar_->SetWriter(nullptr);
     form1_.reset();
+    writer_.reset();
 }
 
 void TProgram::JoinWindowButtons()
@@ -152,8 +165,113 @@ void TProgram::JoinServiceMenu()
         window.raise();
         window.activateWindow();
     });
+    QAction* journalSettings = menu->addAction(QStringLiteral("Настройки журнала…"));
+    journalSettings->setObjectName(QStringLiteral("journalSettingsAction"));
+    journalSettings->setToolTip(
+        QStringLiteral("Записывать ли сеансы в журнал устройств, имя инженера, файл или общий сервер журнала"));
+    QObject::connect(journalSettings, &QAction::triggered, &form, [this] { RegisterSettingsWindow().exec(); });
     // Reopening a lost adapter by itself.
     form.PortPanel().AddServiceActions(menu);
+}
+
+void TProgram::JoinRegister()
+{
+    // Every session the record follows goes to the register by itself; the
+    // status bar says when sessions wait to reach it.
+    registrar_ = new TSessionRegistrar(*link_, recordKeeper_->Collector(), form1_.get());
+    registerStatus_ = new TRegisterStatus(form1_->PortPanel().sStatusBar1);
+    form1_->PortPanel().sStatusBar1->addPermanentWidget(registerStatus_);
+    QObject::connect(registrar_, &TSessionRegistrar::SiteWanted, form1_.get(), [this] { AskSite(); });
+    // A question about the record's device is no question about the next.
+    QObject::connect(&recordKeeper_->Collector(), &TRecordCollector::RecordStarted, form1_.get(), [this] {
+        if (sitePrompt_ && sitePrompt_->isVisible())
+            sitePrompt_->reject();
+    });
+    registerSettings_ = LoadRegisterSettings(settingsPath_);
+    ApplyRegister();
+}
+
+void TProgram::ApplyRegister()
+{
+    RegisterConfig config = DefaultRegisterConfig();
+    QString problem = ProgramSettingsProblem(settingsPath_);
+    if (commandLineRegister_) {
+        config = *commandLineRegister_;
+    } else {
+        const RegisterUriResult parsed = RegisterConfigOf(registerSettings_);
+        if (parsed.ok)
+            config = parsed.config;
+        else
+            problem = parsed.error;
+    }
+    const bool changed = !(config == register_);
+    register_ = config;
+    registrar_->SetEngineer(registerSettings_.engineer);
+    registrar_->SetSettingsPath(settingsPath_);
+    if (changed && journal_) {
+        // The journal reads the register in force: made again when next opened.
+        journal_->close();
+        journal_->deleteLater();
+        journal_ = nullptr;
+    }
+    if (writer_ && !changed && registerSettings_.record)
+        return;
+    registrar_->SetWriter(nullptr);
+    writer_.reset();
+    if (!registerSettings_.record) {
+        registerStatus_->Follow(nullptr);
+        return;
+    }
+    RegisterWriter::Options options;
+    options.config = config;
+    writer_ = std::make_unique<RegisterWriter>(options);
+    registerStatus_->Follow(writer_.get());
+    if (!problem.isEmpty())
+        registerStatus_->ShowProblem(problem);
+    registrar_->SetWriter(writer_.get());
+    // Started from the event loop, so the local queue is counted once the
+    // main window is up; sessions handed over before wait in memory.
+    QTimer::singleShot(0, writer_.get(), [writer = writer_.get()] { writer->Start(); });
+}
+
+void TProgram::SetRegister(const RegisterConfig& config)
+{
+    commandLineRegister_ = config;
+    ApplyRegister();
+}
+
+void TProgram::SetSettingsPath(const QString& path)
+{
+    settingsPath_ = path;
+    registerSettings_ = LoadRegisterSettings(path);
+    if (registerSettingsWindow_) {
+        registerSettingsWindow_->deleteLater();
+        registerSettingsWindow_ = nullptr;
+    }
+    ApplyRegister();
+}
+
+TRegisterSettingsWindow& TProgram::RegisterSettingsWindow()
+{
+    if (!registerSettingsWindow_) {
+        registerSettingsWindow_ = new TRegisterSettingsWindow(
+            settingsPath_, commandLineRegister_ ? RegisterPlace(*commandLineRegister_) : QString(), form1_.get());
+        QObject::connect(registerSettingsWindow_, &TRegisterSettingsWindow::Changed, form1_.get(),
+                         [this](const RegisterSettings& settings) {
+                             registerSettings_ = settings;
+                             ApplyRegister();
+                         });
+    }
+    return *registerSettingsWindow_;
+}
+
+void TProgram::AskSite()
+{
+    if (!sitePrompt_) {
+        sitePrompt_ = new TSitePrompt(form1_.get());
+        QObject::connect(sitePrompt_, &TSitePrompt::Answered, registrar_, &TSessionRegistrar::GiveSite);
+    }
+    sitePrompt_->Ask(registrar_->ProposedSite());
 }
 
 TForm3& TProgram::About()

@@ -9,8 +9,10 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "register/register_config.h"
+#include "register/register_settings.h"
 
 namespace rzk {
 
@@ -30,6 +32,11 @@ class TTrafficMonitor;
 class TRecordKeeper;
 class TRecordWindow;
 class TEarlySensorReplies;
+class RegisterWriter;
+class TSessionRegistrar;
+class TRegisterStatus;
+class TRegisterSettingsWindow;
+class TSitePrompt;
 
 class TProgram {
 public:
@@ -53,10 +60,24 @@ public:
     TForm6& AllowedCommands();
     TForm7& SixWells();
     TBackupWindow& Backup();
-    // The device journal on the register (the user's own file unless the
-    // program was started with another; see SetRegister).
+    // The device journal on the register (the one the settings name, or the
+    // one the program was started with; see SetRegister).
     TJournalWindow& Journal();
-    void SetRegister(const RegisterConfig& config) { register_ = config; }
+    // The register for this run, whatever the settings say (--register).
+    void SetRegister(const RegisterConfig& config);
+    // The program's settings file (tests point it at their own); the
+    // register settings are read from it again.
+    void SetSettingsPath(const QString& path);
+    // The register settings window, made now if it does not exist yet.
+    TRegisterSettingsWindow& RegisterSettingsWindow();
+    // The register in force, and the sessions' way to it (nullptr when
+    // sessions are not recorded).
+    const RegisterConfig& Register() const { return register_; }
+    RegisterWriter* Writer() const { return writer_.get(); }
+    TSessionRegistrar& Registrar() { return *registrar_; }
+    TRegisterStatus& RegisterStatus() { return *registerStatus_; }
+    // The question about the device's site (made when first asked).
+    TSitePrompt* SitePrompt() const { return sitePrompt_; }
     // The traffic monitor, opened (it exists only while it is open).
     TTrafficMonitor& ShowTrafficMonitor();
     TTrafficMonitor* TrafficMonitor() const;
@@ -64,6 +85,10 @@ public:
 private:
     void JoinWindowButtons();
     void JoinServiceMenu();
+    void JoinRegister();
+    // Makes the writer for the register settings in force (again).
+    void ApplyRegister();
+    void AskSite();
 
     std::unique_ptr<RzkLink> link_;
     std::unique_ptr<TReplyRouter> router_;
@@ -80,6 +105,14 @@ private:
     TBackupWindow* backup_ = nullptr;
     TJournalWindow* journal_ = nullptr;
     RegisterConfig register_ = DefaultRegisterConfig();
+    std::optional<RegisterConfig> commandLineRegister_;
+    QString settingsPath_ = ProgramSettingsPath();
+    RegisterSettings registerSettings_;
+    std::unique_ptr<RegisterWriter> writer_;
+    TSessionRegistrar* registrar_ = nullptr;
+    TRegisterStatus* registerStatus_ = nullptr;
+    TRegisterSettingsWindow* registerSettingsWindow_ = nullptr;
+    TSitePrompt* sitePrompt_ = nullptr;
     TRecordKeeper* recordKeeper_ = nullptr;
     TRecordWindow* recordWindow_ = nullptr;
     QPointer<TTrafficMonitor> monitor_;

@@ -24,8 +24,11 @@ bool Readable(const QString& path)
 
 QString ProgramSettingsPath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
-        .filePath(QStringLiteral("progrzk.conf"));
+    // Named by the program, not by the process: the window and the headless
+    // program read the one file.
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ПрогРЗК"),
+                     QStringLiteral("ПрогРЗК"))
+        .fileName();
 }
 
 QString ProgramSettingsProblem(const QString& path)

@@ -27,7 +27,8 @@ struct RegisterSettings {
     bool operator==(const RegisterSettings&) const = default;
 };
 
-// "progrzk.conf" in the user's configuration folder for the program.
+// "ПрогРЗК/ПрогРЗК.conf" in the user's configuration folder: the file of all
+// the program's remembered options.
 QString ProgramSettingsPath();
 
 // The settings file's trouble, in Russian; "" when it can be read (or is not there yet).
