@@ -132,8 +132,8 @@ TEST_F(RegisterE2E, ServerStoppedMidSession_TheSessionWaitsAndArrivesOnce)
     WriteMode();
     form_->Link().ClosePort();  // the session's end as the port closes
     TRegisterStatus& status = program_->RegisterStatus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !status.isHidden() && status.text().contains(QStringLiteral("1 сеанс")); },
-                                10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !status.isHidden() && status.text().contains(QStringLiteral("1 сеанс")); }, 10000))
         << status.text().toStdString();
     EXPECT_EQ(status.text(), QStringLiteral("Журнал: ждут отправки 1 сеанс"));
 
