@@ -23,6 +23,7 @@
 
 #include "app/program.h"
 #include "link/rzk_link.h"
+#include "register/register_settings.h"
 #include "rzk-sim/simulator.h"
 #include "serial/bcport.h"
 #include "ui/controls/alerts.h"
@@ -86,6 +87,14 @@ protected:
         program_.reset();
         program_ = std::make_unique<TProgram>();
         form_ = &program_->Form1();
+        // The register has tests of its own (register_e2e_test.cpp); here the
+        // program records no session, so the figures of the link (descriptors,
+        // threads, CPU after a loss) are the link's alone.
+        const QString quiet = dir_.filePath(QStringLiteral("no-register.conf"));
+        RegisterSettings off;
+        off.record = false;
+        ASSERT_TRUE(SaveRegisterSettings(off, quiet));
+        program_->SetSettingsPath(quiet);
     }
 
     // A control of a window by its designer name (the settings windows reuse
