@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include "register/register_entry.h"
+
 namespace rzk {
 
 QString FromWire(std::string_view bytes)
@@ -39,20 +41,8 @@ std::string ToWire(const QString& text)
 
 const WireCharset& Windows1251Charset()
 {
-    static const WireCharset charset = [] {
-        WireCharset out;
-        for (int b = 0; b < 256; ++b) {
-            const char byte = static_cast<char>(b);
-            QStringDecoder decoder("windows-1251", QStringConverter::Flag::Stateless);
-            const QString text = decoder.decode(QByteArrayView(&byte, 1));
-            // A byte the codec cannot read comes back as the replacement character.
-            if (decoder.hasError() || text.size() != 1 || text[0] == QChar::ReplacementCharacter)
-                continue;
-            out.chars[static_cast<std::size_t>(b)] = text.toStdString();
-        }
-        return out;
-    }();
-    return charset;
+    // One table for the program: the register's, made from the same codec.
+    return RegisterCharset();
 }
 
 }  // namespace rzk
