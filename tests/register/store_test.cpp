@@ -166,6 +166,43 @@ TEST_P(StoreTest, FailedMigrationLeavesTheRegisterAsItWas)
     QSqlDatabase::removeDatabase(QStringLiteral("raw"));
 }
 
+TEST_P(StoreTest, ARegisterOfTheFirstVersionMovesUpWithItsSessions)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            GetParam() == Backend::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), QStringLiteral("raw"));
+        if (GetParam() == Backend::Sqlite)
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(config_.sqlitePath).absolutePath()));
+        db.setDatabaseName(GetParam() == Backend::Sqlite ? config_.sqlitePath : config_.database);
+        db.setHostName(config_.host);
+        db.setUserName(config_.user);
+        ASSERT_TRUE(db.open());
+        ASSERT_EQ(PrepareRegisterSchema(db, 1), QString());
+        // A session as the first version kept it.
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral(
+            "INSERT INTO sessions (uuid, started_at, engineer, site, site_key, port, adapter, version, phones, "
+            "device_key, initial_settings, final_settings, checks, note, write_count, refused_count) VALUES "
+            "('0d9f3c1e-5b7a-4c2e-9f00-1a2b3c4d5e6f', '2026-11-01 10:00:00', 'Иванов', 'Насосная', 'насосная', "
+            "'ttyUSB0', '', 'v3.05', '', "
+            "'site:насосная', '', '', '', '', 0, 0)")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+
+    RegisterStore store;
+    ASSERT_TRUE(store.Open(config_)) << store.Error().toStdString();
+    const auto old = store.EntryByUuid(QStringLiteral("0d9f3c1e-5b7a-4c2e-9f00-1a2b3c4d5e6f"));
+    ASSERT_TRUE(old) << store.Error().toStdString();
+    EXPECT_EQ(old->site, QStringLiteral("Насосная"));
+    EXPECT_EQ(old->revision, 0);
+    RegisterEntry later = *old;
+    later.revision = 1;
+    later.note = QStringLiteral("дописано");
+    EXPECT_EQ(store.Add(later), RegisterStore::Added::Stored) << store.Error().toStdString();
+    EXPECT_EQ(store.EntryByUuid(QStringLiteral("0d9f3c1e-5b7a-4c2e-9f00-1a2b3c4d5e6f"))->note,
+              QStringLiteral("дописано"));
+}
+
 TEST_P(StoreTest, TwoWritersAtOnceLoseNothing)
 {
     constexpr int kEach = 40;
