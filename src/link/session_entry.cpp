@@ -46,6 +46,21 @@ QString SettingsText(const SettingsSnapshot& snapshot)
     return Utf8(WriteSettingsFile(snapshot, Windows1251Charset()));
 }
 
+// A text the engineer typed, cut to what an entry holds (with a mark), so a
+// long paste never costs the session its entry.
+QString Fit(const QString& text, qsizetype bytes)
+{
+    if (text.toUtf8().size() <= bytes)
+        return text;
+    const QString mark = QStringLiteral(" […]");
+    QString cut = text.left(bytes / 4);  // at most 4 bytes a character in UTF-8
+    while (!cut.isEmpty() && (cut + mark).toUtf8().size() > bytes)
+        cut.chop(cut.size() / 16 + 1);
+    if (!cut.isEmpty() && cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut + mark;
+}
+
 }  // namespace
 
 bool SessionWorthKeeping(const SessionRecord& record)
@@ -78,7 +93,8 @@ RegisterEntry SessionEntry(const SessionRecord& record, const SessionEntryContex
                              FromWire(w.answer), Utf8(w.reason)});
     }
     entry.checks = SessionCheckLines(record).join(QLatin1Char('\n'));
-    entry.note = Utf8(record.note);
+    // Room is left for the line about writes left out.
+    entry.note = Fit(Utf8(record.note), kRegisterMaxText - 256);
     if (skipped > 0) {
         if (!entry.note.isEmpty())
             entry.note += QLatin1Char('\n');
