@@ -19,6 +19,20 @@ namespace {
 
 using StoreTest = RegisterOnBoth;
 
+// The register's database reached past the store (connection "raw"), to
+// put it in a state the store would never leave it in.
+QSqlDatabase RawDatabase(Backend backend, const RegisterConfig& config)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(
+        backend == Backend::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), QStringLiteral("raw"));
+    if (backend == Backend::Sqlite)
+        QDir().mkpath(QFileInfo(config.sqlitePath).absolutePath());
+    db.setDatabaseName(backend == Backend::Sqlite ? config.sqlitePath : config.database);
+    db.setHostName(config.host);
+    db.setUserName(config.user);
+    return db;
+}
+
 TEST_P(StoreTest, EntryComesBackWhole_AndIsStoredOnce)
 {
     RegisterStore store;
@@ -146,13 +160,7 @@ TEST_P(StoreTest, FailedMigrationLeavesTheRegisterAsItWas)
 {
     RegisterStore probe;  // makes the database or file, then the obstacle
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(
-            GetParam() == Backend::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), QStringLiteral("raw"));
-        if (GetParam() == Backend::Sqlite)
-            ASSERT_TRUE(QDir().mkpath(QFileInfo(config_.sqlitePath).absolutePath()));
-        db.setDatabaseName(GetParam() == Backend::Sqlite ? config_.sqlitePath : config_.database);
-        db.setHostName(config_.host);
-        db.setUserName(config_.user);
+        QSqlDatabase db = RawDatabase(GetParam(), config_);
         ASSERT_TRUE(db.open());
         // A table in the way of the first migration's last table.
         ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE session_phones (x INTEGER)")));
@@ -169,13 +177,7 @@ TEST_P(StoreTest, FailedMigrationLeavesTheRegisterAsItWas)
 TEST_P(StoreTest, ARegisterOfTheFirstVersionMovesUpWithItsSessions)
 {
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(
-            GetParam() == Backend::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), QStringLiteral("raw"));
-        if (GetParam() == Backend::Sqlite)
-            ASSERT_TRUE(QDir().mkpath(QFileInfo(config_.sqlitePath).absolutePath()));
-        db.setDatabaseName(GetParam() == Backend::Sqlite ? config_.sqlitePath : config_.database);
-        db.setHostName(config_.host);
-        db.setUserName(config_.user);
+        QSqlDatabase db = RawDatabase(GetParam(), config_);
         ASSERT_TRUE(db.open());
         ASSERT_EQ(PrepareRegisterSchema(db, 1), QString());
         // A session as the first version kept it.
