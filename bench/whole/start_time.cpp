@@ -7,10 +7,11 @@
 //
 // The window is the first top-level window mapped whose _NET_WM_PID is the
 // started process (and whose title contains TEXT, if given). Prints one line:
-//   mapped_ms painted_ms cpu_ms rss_kB anon_kB pss_kB
+//   mapped_ms painted_ms cpu_ms rss_kB anon_kB pss_kB faults
 // (milliseconds from just before the fork; the CPU time its threads had used
 // when it drew, which a loaded machine disturbs far less than the clock;
-// VmRSS, RssAnon and Pss of the process after the settle time, 2 s by default).
+// VmRSS, RssAnon and Pss of the process after the settle time, 2 s by default;
+// the minor page faults it had taken when it drew).
 // Exit code 1 on a timeout.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -56,6 +58,24 @@ long ProcField(const std::string& path, const std::string& key)
         }
     }
     return -1;
+}
+
+// Minor page faults of a process so far (the 10th field of its stat, after
+// the command name, which may hold spaces).
+long MinorFaults(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    for (int k = 3; k < 10 && rest >> field; ++k) {
+    }
+    long faults = -1;
+    rest >> faults;
+    return faults;
 }
 
 // CPU time used so far by the live threads of a process, in milliseconds
@@ -184,6 +204,7 @@ int main(int argc, char** argv)
     std::set<Window> watched;
     Window target = 0;
     double mappedMs = -1, paintedMs = -1, cpuMs = -1;
+    long faults = -1;
     auto matches = [&](Window w) {
         if (WindowPid(dpy, w) != child)
             return false;
@@ -217,6 +238,7 @@ int main(int argc, char** argv)
                 if (target && d->drawable == target) {
                     paintedMs = MsSince(t0);
                     cpuMs = CpuMs(child);
+                    faults = MinorFaults(child);
                 }
                 XDamageSubtract(dpy, d->damage, None, None);
             }
@@ -246,7 +268,7 @@ int main(int argc, char** argv)
     const long rss = ProcField(proc + "/status", "VmRSS:");
     const long anon = ProcField(proc + "/status", "RssAnon:");
     const long pss = ProcField(proc + "/smaps_rollup", "Pss:");
-    std::printf("%.1f %.1f %.1f %ld %ld %ld\n", mappedMs, paintedMs, cpuMs, rss, anon, pss);
+    std::printf("%.1f %.1f %.1f %ld %ld %ld %ld\n", mappedMs, paintedMs, cpuMs, rss, anon, pss, faults);
     std::fflush(stdout);
 
     kill(child, SIGTERM);

@@ -1,9 +1,47 @@
 #include "ui/controls/group_box.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
 
 namespace rzk {
+
+namespace {
+// The frame picture the toolkit's own style draws a group with, read once as
+// the PNG it is. Read without its format named, the toolkit first offers the
+// file to every picture plugin on the machine (JPEG, GIF, icons...), loading
+// each; read here, it lands in the toolkit's picture cache under the name
+// the style asks for, and the style draws it from there.
+void ReadFramePicture()
+{
+    static const bool read = [] {
+        const QString path = QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png");
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (image.isNull())
+            return false;
+        const QFileInfo info(path);
+        QString key = QStringLiteral("qt_pixmap") + info.absoluteFilePath();
+        const auto hex = [&key](auto value) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+            for (std::size_t i = 0; i < sizeof value; ++i) {
+                key += QLatin1Char("0123456789abcdef"[bytes[i] & 0xf]);
+                key += QLatin1Char("0123456789abcdef"[bytes[i] >> 4]);
+            }
+        };
+        hex(static_cast<uint>(info.lastModified().toSecsSinceEpoch()));
+        hex(static_cast<quint64>(info.size()));
+        hex(static_cast<uint>(0));  // a pixmap
+        return QPixmapCache::insert(key, QPixmap::fromImage(image));
+    }();
+    (void)read;
+}
+}  // namespace
 
 TsGroupBox::TsGroupBox(QWidget* parent) : QGroupBox(parent) {}
 
@@ -20,6 +58,7 @@ void TsGroupBox::paintEvent(QPaintEvent*)
 {
     // The frame and title as the style draws them, with the title's metrics
     // and painter font made bold; the children keep the group's font.
+    ReadFramePicture();
     QStylePainter painter(this);
     QStyleOptionGroupBox option;
     initStyleOption(&option);

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QScrollBar>
@@ -44,6 +45,24 @@ TEST(GroupBox, TitleIsBoldWhileTheControlsKeepTheGroupFont)
     group.resize(200, 60);
     QImage image(group.size(), QImage::Format_ARGB32);
     group.render(&image);  // paints without trouble
+}
+
+// The group's frame picture is read as the PNG it is: drawing a group loads
+// none of the machine's picture plugins (JPEG, GIF, icons...), which cost
+// start-up time and memory.
+TEST(GroupBox, DrawsItsFrameWithoutLoadingPicturePlugins)
+{
+    const auto picturePluginLoaded = [] {
+        QFile maps("/proc/self/maps");
+        return !maps.open(QIODevice::ReadOnly) || maps.readAll().contains("/imageformats/");
+    };
+    if (picturePluginLoaded())
+        GTEST_SKIP() << "a picture plugin was loaded before this test (run it alone)";
+    TsGroupBox group("Порт");
+    group.resize(200, 60);
+    QImage image(group.size(), QImage::Format_ARGB32);
+    group.render(&image);
+    EXPECT_FALSE(picturePluginLoaded());
 }
 
 class LogPane : public ::testing::Test {
