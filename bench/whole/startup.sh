@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Start-up figures, side by side: time from start to the main window mapped
-# and to its first drawing, the CPU time used until that drawing (a loaded
-# machine disturbs it far less than the clock), and memory 2 s after the
-# drawing, for
+# and to its first drawing, the CPU time used and the page faults taken until
+# that drawing (a loaded machine disturbs them far less than the clock), and
+# memory 2 s after the drawing, for
 #   progrzk  the program (the simulator serving $BENCH_LINK meanwhile),
 #   empty    an empty Qt 6 Widgets window of the same size (the toolkit's floor),
 #   text     the same window with one line of text (the floor of any window
@@ -10,6 +10,8 @@
 #   cutecom  CuteCom, Debian's serial terminal (a Qt 5 program).
 # One warm-up round (not counted), then RUNS rounds (default 9), the programs'
 # order turning each round; medians, and the ratios to the empty window.
+# bench/whole/startup_profile.sh counts the instructions to the first drawing
+# instead, which the load does not move at all.
 # The programs (and a display this script starts) run at nice $BENCH_NICE
 # (default -10; 0 for none), so other work on the machine disturbs them less.
 # Usage: bench/whole/startup.sh [RUNS]   (see common.sh for settings)
@@ -47,11 +49,12 @@ done
 
 med() { awk -v n="$1" -v c="$2" '$1 == n { print $c }' "$results" | median; }
 least() { awk -v n="$1" -v c="$2" '$1 == n { print $c }' "$results" | sort -g | head -n 1; }
-printf '\n%-9s %10s %11s %7s %8s %8s %8s %12s   (medians of %d runs; the last: the best run)\n' program mapped_ms \
-    painted_ms CPU_ms RSS_kB anon_kB PSS_kB best_painted "$runs"
+printf '\n%-9s %10s %11s %7s %8s %8s %8s %7s %12s   (medians of %d runs; the last: the best run)\n' program \
+    mapped_ms painted_ms CPU_ms RSS_kB anon_kB PSS_kB faults best_painted "$runs"
 for name in "${names[@]}"; do
-    printf '%-9s %10.1f %11.1f %7.1f %8.0f %8.0f %8.0f %12.1f\n' "$name" "$(med "$name" 2)" "$(med "$name" 3)" \
-        "$(med "$name" 4)" "$(med "$name" 5)" "$(med "$name" 6)" "$(med "$name" 7)" "$(least "$name" 3)"
+    printf '%-9s %10.1f %11.1f %7.1f %8.0f %8.0f %8.0f %7.0f %12.1f\n' "$name" "$(med "$name" 2)" "$(med "$name" 3)" \
+        "$(med "$name" 4)" "$(med "$name" 5)" "$(med "$name" 6)" "$(med "$name" 7)" "$(med "$name" 8)" \
+        "$(least "$name" 3)"
 done
 echo
 for name in progrzk text cutecom; do
