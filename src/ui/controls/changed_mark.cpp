@@ -40,6 +40,11 @@ bool HasChangedMark(const QWidget* field)
 
 void SetChangedMark(QTableWidgetItem* cell, bool changed)
 {
+    // A cell that bears the mark asked for is left alone: every change of a
+    // cell's data is a change of the grid's model, which the grid redraws
+    // (an unmarked cell at first has neither the mark nor a background).
+    if (cell->data(Qt::UserRole).toBool() == changed)
+        return;
     cell->setData(Qt::UserRole, changed);
     cell->setBackground(changed ? QBrush(ChangedGround()) : QBrush());
 }

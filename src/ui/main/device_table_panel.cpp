@@ -172,7 +172,10 @@ void TDeviceTablePanel::SetCell(int row, int col, const QString& text)
         item = new QTableWidgetItem;
         StringGrid1->setItem(row - 1, col, item);
     }
-    item->setText(text);
+    // The same text again is no change of the grid's model (an empty
+    // cell at first holds no text at all, shown as the empty text).
+    if (item->text() != text)
+        item->setText(text);
 }
 
 int TDeviceTablePanel::LastDeviceRow() const
