@@ -11,11 +11,15 @@
 namespace rzk {
 
 namespace {
-// The frame picture the toolkit's own style draws a group with, read once as
-// the PNG it is. Read without its format named, the toolkit first offers the
-// file to every picture plugin on the machine (JPEG, GIF, icons...), loading
-// each; read here, it lands in the toolkit's picture cache under the name
-// the style asks for, and the style draws it from there.
+// The frame picture the toolkit's own style (Fusion) draws a group with, read
+// once as the PNG it is. Read without its format named, as the style reads
+// it, the toolkit first offers the file to every picture plugin on the
+// machine (JPEG, GIF, icons...), loading each while the first group is
+// drawn. Read here, it goes into the toolkit's picture cache under the name
+// the style looks for: "qt_pixmap", the path, then the file's time, size and
+// the picture kind, each as the hex digits of its bytes (low digit first).
+// Should another toolkit version name it otherwise, or another style draw
+// the groups, the style reads its picture itself, as before.
 void ReadFramePicture()
 {
     static const bool read = [] {
@@ -36,7 +40,7 @@ void ReadFramePicture()
         };
         hex(static_cast<uint>(info.lastModified().toSecsSinceEpoch()));
         hex(static_cast<quint64>(info.size()));
-        hex(static_cast<uint>(0));  // a pixmap
+        hex(static_cast<uint>(0));  // a pixmap (not a bitmap)
         return QPixmapCache::insert(key, QPixmap::fromImage(image));
     }();
     (void)read;
