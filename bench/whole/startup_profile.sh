@@ -70,4 +70,4 @@ for name in "${names[@]}"; do
     fi
     printf '%-9s %15s %9s\n' "$name" "${count[$name]}" "$ratio"
 done
-echo "profiles (the first part of each is up to the first drawing): $out_dir"
+echo "profiles (each program's file ending in .1 runs up to its first drawing): $out_dir"
