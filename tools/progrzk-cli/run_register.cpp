@@ -91,11 +91,11 @@ TRunRegister::TRunRegister(const CliArgs& args) : site_(args.site)
 
 TRunRegister::~TRunRegister() = default;
 
-void TRunRegister::Note(const QString& problem)
+void TRunRegister::Note(const QString& problem, QStringList& into)
 {
     std::lock_guard lock(mutex_);
-    if (!problems_.contains(problem))
-        problems_ << problem;
+    if (!into.contains(problem))
+        into << problem;
 }
 
 void TRunRegister::Start()
@@ -109,7 +109,15 @@ void TRunRegister::Start()
     // Said from the writer's thread; kept until the run ends, so that the
     // ports' progress lines stay as they are.
     QObject::connect(
-        writer_.get(), &RegisterWriter::Problem, writer_.get(), [this](const QString& text) { Note(text); },
+        writer_.get(), &RegisterWriter::Problem, writer_.get(),
+        [this](const QString& text) { Note(text, writerProblems_); }, Qt::DirectConnection);
+    QObject::connect(
+        writer_.get(), &RegisterWriter::Stored, writer_.get(),
+        [this](const QString& uuid) {
+            std::lock_guard lock(mutex_);
+            if (handed_.contains(uuid))
+                ++stored_;
+        },
         Qt::DirectConnection);
     writer_->Start();
 }
@@ -126,7 +134,8 @@ std::optional<TRunRegister::Handed> TRunRegister::Submit(const SessionRecord& re
             if (!RememberSite(key, site))
                 Note(QStringLiteral("Объект «%1» не запомнен для номеров РЗК: файл настроек программы «%2» не "
                                     "записывается.")
-                         .arg(site, ProgramSettingsPath()));
+                         .arg(site, ProgramSettingsPath()),
+                     problems_);
     } else {
         for (const QString& key : keys)
             if (const auto remembered = RememberedSite(key)) {
@@ -139,9 +148,12 @@ std::optional<TRunRegister::Handed> TRunRegister::Submit(const SessionRecord& re
     context.site = site;
     context.adapter = PortAdapter(record.port);
     const RegisterEntry entry = SessionEntry(record, context);
+    {
+        std::lock_guard lock(mutex_);
+        handed_ << entry.uuid;
+    }
     if (!writer_->Submit(entry))
         return std::nullopt;
-    ++handed_;
     return Handed{entry.uuid, site};
 }
 
@@ -167,8 +179,13 @@ void TRunRegister::Finish(int waitMs)
     }
     QStringList problems;
     {
+        // The writer's trouble that cost this run nothing (another copy of
+        // the program holding the queue file while the register took every
+        // entry) is not worth a word.
         std::lock_guard lock(mutex_);
         problems = problems_;
+        if (stored_ < handed_.size())
+            problems += writerProblems_;
     }
     for (const QString& problem : problems)
         PrintError(problem);

@@ -58,7 +58,7 @@ public:
     void Finish(int waitMs = kRegisterWaitMs);
 
 private:
-    void Note(const QString& problem);
+    void Note(const QString& problem, QStringList& into);
 
     QString error_;
     bool on_ = false;
@@ -67,9 +67,12 @@ private:
     QString engineer_;
     std::optional<QString> site_;
     std::unique_ptr<RegisterWriter> writer_;
-    int handed_ = 0;
+    // Guarded by mutex_: the writer reports from its own thread.
     std::mutex mutex_;
-    QStringList problems_;  // guarded by mutex_: the writer says them from its thread
+    QStringList problems_;        // the run's own
+    QStringList writerProblems_;  // said only when an entry of the run did not reach the register
+    QStringList handed_;          // the entries' uuids
+    int stored_ = 0;              // of those, in the register
 };
 
 }  // namespace rzk::cli
