@@ -330,6 +330,7 @@ int MeasureRecordingCost(int samples)
     bool recording = false;
     int sinceEntry = 0;
     int submitted = 0;
+    std::vector<double> handingMs;  // making the entry and handing it over, on the link's thread
     QObject::connect(&link, &rzk::RzkLink::Sent, [&](const std::string& wire) {
         if (recording)
             recorder.OnSent(wire);
@@ -342,8 +343,10 @@ int MeasureRecordingCost(int samples)
             return;
         sinceEntry = 0;
         ++context.revision;
+        const auto start = Clock::now();
         if (writer.Submit(rzk::SessionEntry(recorder.Record(), context)))
             ++submitted;
+        handingMs.push_back(Ms(Clock::now() - start));
     });
     Clock::time_point dispatched{};
     int replies = 0;
@@ -387,6 +390,8 @@ int MeasureRecordingCost(int samples)
                 "over, %d stored, %d waiting)\n",
                 Percentile(onMs, 0.5), on, Percentile(onMs, 1.0), kEntryEvery, submitted, stored.load(),
                 writer.Waiting());
+    std::printf("  an entry made and handed over: median %.3f ms, max %.3f ms\n", Percentile(handingMs, 0.5),
+                Percentile(handingMs, 1.0));
     std::printf("  on / off: p99 over the quiet interval %.3f; p99 of the whole reply time %.4f (target <= 1.05)\n",
                 on / off, (150.0 + on) / (150.0 + off));
     return 0;

@@ -279,6 +279,7 @@ int RunJobs(const CliArgs& args)
         ++interrupts;
         for (auto& job : jobs)
             job->Interrupt(interrupts > 1);
+        journal.Hurry();
     });
     // Started from the loop, so that a job that ends at once is counted.
     QTimer::singleShot(0, &loop, [&] {

@@ -162,7 +162,7 @@ void TRunRegister::Finish(int waitMs)
     if (writer_) {
         // Stored, or in the queue file: the writer leaves an entry there only
         // when the register did not take it.
-        const auto settled = [this] { return writer_->InMemory() == 0; };
+        const auto settled = [this] { return hurry_ || writer_->InMemory() == 0; };
         if (!settled()) {
             QEventLoop loop;
             QTimer look;

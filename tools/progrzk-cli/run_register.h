@@ -56,6 +56,8 @@ public:
     // waitMs), stops the writer and says on standard error what went wrong
     // and how many entries wait to be sent.
     void Finish(int waitMs = kRegisterWaitMs);
+    // Ctrl+C: Finish waits no longer (the entries not stored go to the queue file).
+    void Hurry() { hurry_ = true; }
 
 private:
     void Note(const QString& problem, QStringList& into);
@@ -73,6 +75,7 @@ private:
     QStringList writerProblems_;  // said only when an entry of the run did not reach the register
     QStringList handed_;          // the entries' uuids
     int stored_ = 0;              // of those, in the register
+    bool hurry_ = false;
 };
 
 }  // namespace rzk::cli
