@@ -8,10 +8,11 @@
 //     one), and the time the window takes to bring 1,000 new lines into view;
 //  3. the same overhead with session recording off and on, in alternating
 //     blocks of one run: on, a session recorder fed by the link's sent texts
-//     and replies, and every 10 replies the record handed as a new revision
-//     of its entry to the register's writer, which stores it in a SQLite file
-//     from its own thread while the replies go on (as the window's registrar
-//     and the headless program do, only far more often);
+//     and replies, and every 10 replies the record made into a new revision
+//     of its entry and handed to the register's writer, which stores it in a
+//     SQLite file from its own thread while the replies go on (as the
+//     window's registrar and the headless program do, only far more often);
+//     a third kind of block makes the entries without storing them;
 //  4. the initial read sequence (version, mode, numbers, table) against the
 //     simulated device paced at 9600 bit/s, compared with the line's limit:
 //     reply bytes / 960 per second + 4 x 150 ms (commands travel unpaced on a
@@ -33,6 +34,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <string>
+#include <sys/resource.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -289,6 +291,14 @@ rzk::SettingsSnapshot FullSettings()
     return snapshot;
 }
 
+double ProcessCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 int MeasureRecordingCost(int samples)
 {
     int master = -1, slave = -1;
@@ -327,16 +337,19 @@ int MeasureRecordingCost(int samples)
     // stamped after them, as the window's own handling of a reply waits for
     // the collector's.
     constexpr int kEntryEvery = 10;
-    bool recording = false;
+    // Off; recorded with the entries made but not handed over (what the
+    // link's thread does alone); recorded and stored by the writer.
+    enum Mode { Off, Made, Stored };
+    int mode = Off;
     int sinceEntry = 0;
     int submitted = 0;
     std::vector<double> handingMs;  // making the entry and handing it over, on the link's thread
     QObject::connect(&link, &rzk::RzkLink::Sent, [&](const std::string& wire) {
-        if (recording)
+        if (mode != Off)
             recorder.OnSent(wire);
     });
     QObject::connect(&link, &rzk::RzkLink::ReplyReceived, [&](const std::string& frame) {
-        if (!recording)
+        if (mode == Off)
             return;
         recorder.OnReply(frame);
         if (++sinceEntry < kEntryEvery)
@@ -344,7 +357,8 @@ int MeasureRecordingCost(int samples)
         sinceEntry = 0;
         ++context.revision;
         const auto start = Clock::now();
-        if (writer.Submit(rzk::SessionEntry(recorder.Record(), context)))
+        const rzk::RegisterEntry entry = rzk::SessionEntry(recorder.Record(), context);
+        if (mode == Stored && writer.Submit(entry))
             ++submitted;
         handingMs.push_back(Ms(Clock::now() - start));
     });
@@ -358,10 +372,12 @@ int MeasureRecordingCost(int samples)
     const std::string frame = rzk::AddChecksum("$RZSC02");
     constexpr int kBlocks = 10;
     const int perBlock = std::max(kEntryEvery, samples / kBlocks);
-    std::vector<double> offMs, onMs;
-    for (int block = 0; block < 2 * kBlocks; ++block) {
-        recording = block % 2 == 1;
+    std::vector<double> overheadMs[3];
+    double cpuMs[3] = {};
+    for (int block = 0; block < 3 * kBlocks; ++block) {
+        mode = block % 3;
         SpinUntil([] { return false; }, 300);  // the writer of the block before settles
+        const double cpuBefore = ProcessCpuMs();
         for (int i = 0; i < perBlock; ++i) {
             const int before = replies;
             if (write(master, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
@@ -373,26 +389,29 @@ int MeasureRecordingCost(int samples)
                 std::fprintf(stderr, "no dispatch in block %d\n", block);
                 return 1;
             }
-            (recording ? onMs : offMs).push_back(Ms(dispatched - sent) - 150.0);
+            overheadMs[mode].push_back(Ms(dispatched - sent) - 150.0);
         }
+        cpuMs[mode] += ProcessCpuMs() - cpuBefore;
     }
     link.ClosePort();
     close(master);
     SpinUntil([&] { return writer.Waiting() == 0; }, 10000);
 
-    const double off = Percentile(offMs, 0.99);
-    const double on = Percentile(onMs, 0.99);
+    const char* const titles[] = {"recording off:          ", "recorded, entries made: ", "recorded and stored:    "};
     std::printf("reply dispatch overhead with session recording, %zu replies each, alternating blocks of %d:\n",
-                offMs.size(), perBlock);
-    std::printf("  recording off: median %.3f ms, p99 %.3f ms, max %.3f ms\n", Percentile(offMs, 0.5), off,
-                Percentile(offMs, 1.0));
-    std::printf("  recording on:  median %.3f ms, p99 %.3f ms, max %.3f ms (an entry every %d replies: %d handed "
-                "over, %d stored, %d waiting)\n",
-                Percentile(onMs, 0.5), on, Percentile(onMs, 1.0), kEntryEvery, submitted, stored.load(),
+                overheadMs[Off].size(), perBlock);
+    for (int m = Off; m <= Stored; ++m)
+        std::printf("  %smedian %.3f ms, p99 %.3f ms, max %.3f ms; process CPU %.3f ms a reply\n", titles[m],
+                    Percentile(overheadMs[m], 0.5), Percentile(overheadMs[m], 0.99), Percentile(overheadMs[m], 1.0),
+                    cpuMs[m] / static_cast<double>(overheadMs[m].size()));
+    std::printf("  an entry every %d replies: made in median %.3f ms, max %.3f ms; %d handed over, %d stored, %d "
+                "waiting\n",
+                kEntryEvery, Percentile(handingMs, 0.5), Percentile(handingMs, 1.0), submitted, stored.load(),
                 writer.Waiting());
-    std::printf("  an entry made and handed over: median %.3f ms, max %.3f ms\n", Percentile(handingMs, 0.5),
-                Percentile(handingMs, 1.0));
-    std::printf("  on / off: p99 over the quiet interval %.3f; p99 of the whole reply time %.4f (target <= 1.05)\n",
+    const double off = Percentile(overheadMs[Off], 0.99);
+    const double on = Percentile(overheadMs[Stored], 0.99);
+    std::printf("  stored / off: p99 over the quiet interval %.3f; p99 of the whole reply time %.4f (target <= "
+                "1.05)\n",
                 on / off, (150.0 + on) / (150.0 + off));
     return 0;
 }
