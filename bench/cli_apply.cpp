@@ -9,6 +9,8 @@
 //   the backup benchmark counts it (target <= 1.05):
 //     limit = (command bytes + reply bytes) x 10 bits / 9600 + 150 ms per reply
 //   the figures taken from the program's own --json report.
+// Each run records its sessions in the device register, as the crew's runs
+// do: in a register of the benchmark's own (its home is a temporary folder).
 //   bench_cli_apply [runs]
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -55,10 +58,21 @@ struct Run {
     QJsonObject json;
 };
 
+// The program's settings, register and queue in the benchmark's own folder.
+QProcessEnvironment cliEnvironment = QProcessEnvironment::systemEnvironment();
+
+void SetHome(const QString& folder)
+{
+    cliEnvironment.insert(QStringLiteral("HOME"), folder);
+    cliEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/data"));
+    cliEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
+}
+
 Run Cli(const QStringList& args)
 {
     Run run;
     QProcess process;
+    process.setProcessEnvironment(cliEnvironment);
     const double cpu = ChildCpuSeconds();
     QElapsedTimer clock;
     clock.start();
@@ -89,6 +103,7 @@ int main(int argc, char** argv)
         ports << QString::fromStdString(path);
 
     QTemporaryDir dir;
+    SetHome(dir.path());
     const QString file = dir.filePath(QStringLiteral("reference.rzk"));
     if (Cli({QStringLiteral("read"), QStringLiteral("--port"), ports[0], QStringLiteral("--out"), file}).exit != 0) {
         std::fprintf(stderr, "the reference could not be read\n");

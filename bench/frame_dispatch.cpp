@@ -6,31 +6,46 @@
 //     records alone) and open, in alternating blocks of one run: the
 //     monitor's window shown (offscreen) with the ring already full (100,000 lines, so every new line also drops
 //     one), and the time the window takes to bring 1,000 new lines into view;
-//  3. the initial read sequence (version, mode, numbers, table) against the
+//  3. the same overhead with session recording off and on, in alternating
+//     blocks of one run: on, a session recorder fed by the link's sent texts
+//     and replies, and every 10 replies the record made into a new revision
+//     of its entry and handed to the register's writer, which stores it in a
+//     SQLite file from its own thread while the replies go on (as the
+//     window's registrar and the headless program do, only far more often);
+//     a third kind of block makes the entries without storing them;
+//  4. the initial read sequence (version, mode, numbers, table) against the
 //     simulated device paced at 9600 bit/s, compared with the line's limit:
 //     reply bytes / 960 per second + 4 x 150 ms (commands travel unpaced on a
 //     pseudo-terminal, so only the device's bytes are paced).
 //
-//   bench_frame_dispatch [samples] [sequences]
+//   bench_frame_dispatch [samples] [sequences] [recording]
+// ("recording" as the third argument: only the recording's figures).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pty.h>
 #include <string>
+#include <sys/resource.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "link/rzk_link.h"
+#include "link/session_entry.h"
+#include "link/session_record.h"
 #include "protocol/frame.h"
+#include "register/register_store.h"
+#include "register/register_writer.h"
 #include "rzk-sim/simulator.h"
 #include "ui/monitor/traffic_model.h"
 #include "ui/monitor/traffic_monitor.h"
@@ -259,6 +274,148 @@ int MeasureMonitorCost(int samples)
     return 0;
 }
 
+// Settings at the end of the size a full read gives: every group read, each
+// field as often as it may stand.
+rzk::SettingsSnapshot FullSettings()
+{
+    rzk::SettingsSnapshot snapshot;
+    snapshot.program = "ПрогРЗК 1.14";
+    snapshot.saved = "2026-12-13 10:00:00";
+    for (const rzk::SettingsGroupId id : rzk::AllSettingsGroups()) {
+        rzk::SettingsGroup& group = snapshot.Group(id);
+        group.state = rzk::GroupState::Read;
+        for (const auto& kind : rzk::SettingsGroupFields(id))
+            for (int i = 0; i < std::min(kind.maxCount, 32); ++i)
+                group.fields.push_back({std::string(kind.name), "89161234567"});
+    }
+    return snapshot;
+}
+
+double ProcessCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+int MeasureRecordingCost(int samples)
+{
+    int master = -1, slave = -1;
+    char name[256];
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        std::perror("openpty");
+        return 1;
+    }
+    termios tio{};
+    tcgetattr(slave, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(slave, TCSANOW, &tio);
+    close(slave);
+
+    QTemporaryDir dir;
+    rzk::RegisterWriter::Options options;
+    options.config = rzk::SqliteRegisterConfig(dir.filePath(QStringLiteral("register.sqlite")));
+    options.queuePath = dir.filePath(QStringLiteral("register-queue.jsonl"));
+    rzk::RegisterWriter writer(options);
+    std::atomic<int> stored{0};
+    QObject::connect(
+        &writer, &rzk::RegisterWriter::Stored, &writer, [&](const QString&) { ++stored; }, Qt::DirectConnection);
+    writer.Start();
+
+    rzk::RzkLink link;
+    link.OpenPort(name);
+    rzk::SessionRecorder recorder;
+    recorder.Start(name);
+    recorder.SetFinalSettings(FullSettings());
+    rzk::SessionEntryContext context;
+    context.uuid = rzk::NewRegisterEntry().uuid;
+    context.engineer = QStringLiteral("Петров П. П.");
+    context.site = QStringLiteral("Насосная 1");
+
+    // The recording's slots come first: the reply's dispatch below is
+    // stamped after them, as the window's own handling of a reply waits for
+    // the collector's.
+    constexpr int kEntryEvery = 10;
+    // Off; recorded with the entries made but not handed over (what the
+    // link's thread does alone); recorded and stored by the writer.
+    enum Mode { Off, Made, Stored };
+    int mode = Off;
+    int sinceEntry = 0;
+    int submitted = 0;
+    std::vector<double> handingMs;  // making the entry and handing it over, on the link's thread
+    QObject::connect(&link, &rzk::RzkLink::Sent, [&](const std::string& wire) {
+        if (mode != Off)
+            recorder.OnSent(wire);
+    });
+    QObject::connect(&link, &rzk::RzkLink::ReplyReceived, [&](const std::string& frame) {
+        if (mode == Off)
+            return;
+        recorder.OnReply(frame);
+        if (++sinceEntry < kEntryEvery)
+            return;
+        sinceEntry = 0;
+        ++context.revision;
+        const auto start = Clock::now();
+        const rzk::RegisterEntry entry = rzk::SessionEntry(recorder.Record(), context);
+        if (mode == Stored && writer.Submit(entry))
+            ++submitted;
+        handingMs.push_back(Ms(Clock::now() - start));
+    });
+    Clock::time_point dispatched{};
+    int replies = 0;
+    QObject::connect(&link, &rzk::RzkLink::ReplyReceived, [&](const std::string&) {
+        dispatched = Clock::now();
+        ++replies;
+    });
+
+    const std::string frame = rzk::AddChecksum("$RZSC02");
+    constexpr int kBlocks = 10;
+    const int perBlock = std::max(kEntryEvery, samples / kBlocks);
+    std::vector<double> overheadMs[3];
+    double cpuMs[3] = {};
+    for (int block = 0; block < 3 * kBlocks; ++block) {
+        mode = block % 3;
+        SpinUntil([] { return false; }, 300);  // the writer of the block before settles
+        const double cpuBefore = ProcessCpuMs();
+        for (int i = 0; i < perBlock; ++i) {
+            const int before = replies;
+            if (write(master, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
+                std::perror("write");
+                return 1;
+            }
+            const auto sent = Clock::now();
+            if (!SpinUntil([&] { return replies > before; }, 2000)) {
+                std::fprintf(stderr, "no dispatch in block %d\n", block);
+                return 1;
+            }
+            overheadMs[mode].push_back(Ms(dispatched - sent) - 150.0);
+        }
+        cpuMs[mode] += ProcessCpuMs() - cpuBefore;
+    }
+    link.ClosePort();
+    close(master);
+    SpinUntil([&] { return writer.Waiting() == 0; }, 10000);
+
+    const char* const titles[] = {"recording off:          ", "recorded, entries made: ", "recorded and stored:    "};
+    std::printf("reply dispatch overhead with session recording, %zu replies each, alternating blocks of %d:\n",
+                overheadMs[Off].size(), perBlock);
+    for (int m = Off; m <= Stored; ++m)
+        std::printf("  %smedian %.3f ms, p99 %.3f ms, max %.3f ms; process CPU %.3f ms a reply\n", titles[m],
+                    Percentile(overheadMs[m], 0.5), Percentile(overheadMs[m], 0.99), Percentile(overheadMs[m], 1.0),
+                    cpuMs[m] / static_cast<double>(overheadMs[m].size()));
+    std::printf("  an entry every %d replies: made in median %.3f ms, max %.3f ms; %d handed over, %d stored, %d "
+                "waiting\n",
+                kEntryEvery, Percentile(handingMs, 0.5), Percentile(handingMs, 1.0), submitted, stored.load(),
+                writer.Waiting());
+    const double off = Percentile(overheadMs[Off], 0.99);
+    const double on = Percentile(overheadMs[Stored], 0.99);
+    std::printf("  stored / off: p99 over the quiet interval %.3f; p99 of the whole reply time %.4f (target <= "
+                "1.05)\n",
+                on / off, (150.0 + on) / (150.0 + off));
+    return 0;
+}
+
 int MeasureSequence(int sequences)
 {
     rzk::sim::Options options;
@@ -323,10 +480,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int samples = argc > 1 ? std::atoi(argv[1]) : 200;
     const int sequences = argc > 2 ? std::atoi(argv[2]) : 10;
+    if (argc > 3 && std::string(argv[3]) == "recording")
+        return MeasureRecordingCost(samples > 0 ? samples : 200);
     MeasureBaseline(samples > 0 ? samples : 200);
     if (int rc = MeasureOverhead(samples > 0 ? samples : 200))
         return rc;
     if (int rc = MeasureMonitorCost(samples > 0 ? samples : 200))
+        return rc;
+    if (int rc = MeasureRecordingCost(samples > 0 ? samples : 200))
         return rc;
     return MeasureSequence(sequences > 0 ? sequences : 10);
 }

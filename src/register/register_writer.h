@@ -51,6 +51,9 @@ public:
     bool Submit(const RegisterEntry& entry);
     // Entries handed over and not in the database yet.
     int Waiting() const { return pending_.load() + queued_.load(); }
+    // Of those, the entries still only in memory (neither in the database
+    // nor in the queue file): what would be lost if the program died now.
+    int InMemory() const { return pending_.load(); }
     // Try the database now instead of at the end of the retry period.
     void RetryNow();
 

@@ -4,100 +4,15 @@
 // device refuses, leaves unanswered or loses mid-write reported per group as
 // such, with one port failing among four; input errors refused before any
 // port is touched; Ctrl+C leaving nothing half-written reported as written.
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <csignal>
-#include <memory>
 
-#include "rzk-sim/simulator_set.h"
+#include "cli/cli_fixture.h"
 
 namespace rzk {
 namespace {
-
-struct CliRun {
-    int exit = -1;
-    QString out;
-    QString err;
-    QJsonObject json;  // when --json
-};
-
-class CliTest : public ::testing::Test {
-protected:
-    void StartDevices(std::size_t count, int paceBaud = 0)
-    {
-        sim::Options options;
-        options.probeIntervalMs = 300;  // longer than the link's quiet interval
-        options.paceBaud = paceBaud;
-        options.notice = [](const std::string&) {};
-        sims_ = std::make_unique<sim::SimulatorSet>(count, options);
-        sims_->Start();
-    }
-
-    sim::Simulator& Device(std::size_t i) { return (*sims_)[i]; }
-    QString Port(std::size_t i) const { return QString::fromStdString((*sims_)[i].SlavePath()); }
-    QString Path(const QString& name) const { return dir_.filePath(name); }
-
-    static void StartCli(QProcess& process, const QStringList& args)
-    {
-        process.start(QStringLiteral(RZK_CLI_PATH), args);
-        ASSERT_TRUE(process.waitForStarted());
-    }
-
-    static CliRun Finish(QProcess& process)
-    {
-        CliRun run;
-        EXPECT_TRUE(process.waitForFinished(120000));
-        run.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        run.json = QJsonDocument::fromJson(run.out.toUtf8()).object();
-        return run;
-    }
-
-    static CliRun Cli(const QStringList& args)
-    {
-        QProcess process;
-        StartCli(process, args);
-        return Finish(process);
-    }
-
-    // The result word of each group of a port's JSON, by section name.
-    static QMap<QString, QString> Results(const QJsonObject& port)
-    {
-        QMap<QString, QString> out;
-        for (const auto& g : port[QStringLiteral("groups")].toArray())
-            out[g[QStringLiteral("group")].toString()] = g[QStringLiteral("result")].toString();
-        return out;
-    }
-
-    static bool Sent(const sim::Simulator& device, const std::string& prefix)
-    {
-        for (const auto& line : device.CommandLog())
-            if (line.rfind(prefix, 0) == 0)
-                return true;
-        return false;
-    }
-
-    QString ReadReference(std::size_t device)
-    {
-        const QString file = Path(QStringLiteral("reference.rzk"));
-        const CliRun reading =
-            Cli({QStringLiteral("read"), QStringLiteral("--port"), Port(device), QStringLiteral("--out"), file});
-        EXPECT_EQ(reading.exit, 0) << reading.err.toStdString();
-        return file;
-    }
-
-    QTemporaryDir dir_;
-    std::unique_ptr<sim::SimulatorSet> sims_;
-};
 
 TEST_F(CliTest, ReferenceReadAppliedWithOwnNumberComparesEqual)
 {
@@ -232,6 +147,8 @@ TEST_F(CliTest, InputErrorsTouchNoDevice)
         {{bad}, "не прочитан"},
         {{Path("none.rzk")}, "файл не найден"},
         {{dir_.path()}, "это папка"},
+        {{"--register", "postgresql://[broken", file}, "Адрес журнала не принят"},
+        {{"--no-register", "--site", "Насосная", file}, "--no-register не сочетается с --site"},
     };
     for (const auto& c : cases) {
         const CliRun run = Cli(QStringList{QStringLiteral("apply"), QStringLiteral("--port"), Port(0)} + c.args);

@@ -163,7 +163,8 @@ ParsedArgs ParseArgs(const QStringList& arguments)
         };
         const bool takesValue = arg == QLatin1String("--port") || arg == QLatin1String("--ports-from") ||
                                 arg == QLatin1String("--out") || arg == QLatin1String("--record") ||
-                                arg == QLatin1String("--groups") || arg == QLatin1String("--set");
+                                arg == QLatin1String("--groups") || arg == QLatin1String("--set") ||
+                                arg == QLatin1String("--register") || arg == QLatin1String("--site");
         if (takesValue && !needValue(arg))
             return Error(QStringLiteral("После %1 нужно значение.").arg(arg));
         const bool forPorts = args.command != Command::Ports;
@@ -178,6 +179,12 @@ ParsedArgs ParseArgs(const QStringList& arguments)
             args.out = value;
         } else if (arg == QLatin1String("--record") && forPorts) {
             args.recordDir = value;
+        } else if (arg == QLatin1String("--register") && forPorts) {
+            args.registerPlace = value;
+        } else if (arg == QLatin1String("--site") && forPorts) {
+            args.site = value;
+        } else if (arg == QLatin1String("--no-register") && forPorts) {
+            args.noRegister = true;
         } else if (arg == QLatin1String("--groups") && args.command == Command::Apply) {
             groupsGiven = true;
             for (const QString& name : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -213,6 +220,12 @@ ParsedArgs ParseArgs(const QStringList& arguments)
             return Error(
                 QStringLiteral("--set «%1» меняет группу, которой нет в --groups.").arg(args.overrides.back().shown));
     }
+
+    if (args.noRegister && (args.registerPlace || args.site))
+        return Error(QStringLiteral("--no-register не сочетается с %1: сеансы не записываются в журнал.")
+                         .arg(args.registerPlace ? QStringLiteral("--register") : QStringLiteral("--site")));
+    if (args.registerPlace && args.registerPlace->isEmpty())
+        return Error(QStringLiteral("После --register нужен файл журнала или адрес postgresql://…"));
 
     if (args.command == Command::Ports) {
         if (!positional.isEmpty())
@@ -295,7 +308,8 @@ QString HelpText()
                "  apply      записать группы из файла в РЗК; каждая группа читается обратно и сверяется с файлом\n"
                "  register   журнал устройств: list — сеансы (новые первыми), show — сеанс целиком, diff — настройки\n"
                "             двух сеансов по полям (без второго — с предыдущим сеансом того же устройства),\n"
-               "             export — сеансы в CSV; --register — файл SQLite или адрес postgresql://…\n"
+               "             export — сеансы в CSV; --register — файл SQLite или адрес postgresql://…,\n"
+               "             без него — журнал из настроек программы\n"
                "\n"
                "Параметры:\n"
                "  --port ПОРТ          последовательный порт, например /dev/ttyUSB0; можно повторить:\n"
@@ -308,13 +322,22 @@ QString HelpText()
                "  --set ГРУППА.ПОЛЕ=ЗНАЧЕНИЕ\n"
                "                       (apply) заменить значение из файла перед записью, например\n"
                "                       --set mode.mode=1; проверяется по тем же правилам, что и в окнах\n"
+               "  --site ОБЪЕКТ        объект для записи сеанса в журнал устройств; запоминается для номеров\n"
+               "                       диспетчеров РЗК; без него берётся объект, запомненный для этих номеров\n"
+               "  --register АДРЕС     журнал устройств: файл SQLite или адрес postgresql://…; без него — журнал\n"
+               "                       из настроек программы\n"
+               "  --no-register        не записывать сеансы в журнал устройств\n"
+               "\n"
+               "Сеанс каждого порта (read, compare, apply) записывается в журнал устройств сам, с инженером\n"
+               "из настроек программы. Если журнал недоступен, записи ждут в очереди и уходят при следующем\n"
+               "запуске; на код завершения это не влияет.\n"
                "\n"
                "Группы: %1.\n"
                "\n"
                "Код завершения: 0 — всё выполнено на всех портах; 1 — РЗК отличается от файла, отказал,\n"
                "не ответил или запись не подтвердилась чтением, либо работа прервана (Ctrl+C);\n"
                "2 — неверные входные данные: неизвестный порт, порт не открывается, файл не принят,\n"
-               "неверный --groups или --set.\n")
+               "неверный --groups, --set или --register.\n")
         .arg(GroupList());
 }
 

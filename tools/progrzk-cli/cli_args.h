@@ -31,6 +31,12 @@ struct CliArgs {
     QString file;       // compare, apply: the settings file
     bool json = false;
     QString recordDir;  // empty: no record
+    // The device register: each port's session is recorded in the register
+    // the program's settings name, or the one --register names, unless
+    // --no-register.
+    bool noRegister = false;
+    std::optional<QString> registerPlace;  // --register: a SQLite file or a postgresql:// URI
+    std::optional<QString> site;           // --site: the site of the entries (empty: none)
     // apply: the groups asked for (empty: every group the file holds as read)
     std::vector<SettingsGroupId> groups;
     std::vector<FieldOverride> overrides;

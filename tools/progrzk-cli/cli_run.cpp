@@ -23,6 +23,7 @@
 #include "link/wire_text.h"
 #include "port_job.h"
 #include "report.h"
+#include "run_register.h"
 #include "serial/port_doctor.h"
 #include "serial/port_list.h"
 #include "serial/usb_identity.h"
@@ -216,7 +217,11 @@ int RunJobs(const CliArgs& args)
     plan.kind = args.command == Command::Read      ? JobKind::Read
                 : args.command == Command::Compare ? JobKind::Compare
                                                    : JobKind::Apply;
-    plan.record = !args.recordDir.isEmpty();
+    TRunRegister journal(args);
+    if (!journal.Error().isEmpty())
+        return InputError(journal.Error());
+    // The register's entry is made of the commissioning record.
+    plan.record = !args.recordDir.isEmpty() || journal.On();
     std::vector<SettingsGroupId> skipped;
     if (plan.kind != JobKind::Read) {
         if (const QString error = LoadFile(args.file, plan.file); !error.isEmpty())
@@ -224,7 +229,7 @@ int RunJobs(const CliArgs& args)
     }
     if (plan.kind == JobKind::Read && args.out.isEmpty() && args.json)
         return InputError(QStringLiteral("С --json настройки не напечатать в стандартный вывод: укажите --out ФАЙЛ."));
-    if (plan.record && !QFileInfo(args.recordDir).isDir())
+    if (!args.recordDir.isEmpty() && !QFileInfo(args.recordDir).isDir())
         return InputError(QStringLiteral("Каталог для протоколов %1 не найден.").arg(args.recordDir));
     if (plan.kind == JobKind::Apply) {
         if (const QString error = ApplyOverrides(plan.file, args.overrides); !error.isEmpty())
@@ -242,16 +247,20 @@ int RunJobs(const CliArgs& args)
     }
 
     InstallSignalPipe();
+    journal.Start();
     TProgressBoard board(args.ports);
     std::vector<std::unique_ptr<TPortJob>> jobs;
+    std::vector<std::optional<TRunRegister::Handed>> entries(static_cast<std::size_t>(args.ports.size()));
     QEventLoop loop;
     int running = 0;
     for (qsizetype i = 0; i < args.ports.size(); ++i) {
         auto job = std::make_unique<TPortJob>(args.ports[i], plan);
         QObject::connect(job.get(), &TPortJob::Progress, &loop,
                          [&board, i](const QString& text) { board.Set(i, text); });
-        QObject::connect(job.get(), &TPortJob::Finished, &loop, [&board, &running, &loop, i, j = job.get()] {
+        QObject::connect(job.get(), &TPortJob::Finished, &loop, [&, i, j = job.get()] {
             const PortResult& r = j->Result();
+            if (r.record)
+                entries[static_cast<std::size_t>(i)] = journal.Submit(*r.record);
             board.Set(i, !r.error.isEmpty() ? QStringLiteral("Не выполнено")
                          : r.interrupted    ? QStringLiteral("Прервано")
                                             : QStringLiteral("Готово"));
@@ -270,6 +279,7 @@ int RunJobs(const CliArgs& args)
         ++interrupts;
         for (auto& job : jobs)
             job->Interrupt(interrupts > 1);
+        journal.Hurry();
     });
     // Started from the loop, so that a job that ends at once is counted.
     QTimer::singleShot(0, &loop, [&] {
@@ -277,12 +287,13 @@ int RunJobs(const CliArgs& args)
             job->Start();
     });
     loop.exec();
+    journal.Finish();
 
     int exitCode = 0;
     QJsonArray json;
     QString text;
-    for (auto& job : jobs) {
-        const PortResult& result = job->Result();
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const PortResult& result = jobs[i]->Result();
         PortReport report = plan.kind == JobKind::Read      ? JudgeRead(result)
                             : plan.kind == JobKind::Compare ? JudgeCompare(result, plan.file)
                                                             : JudgeApply(result, skipped, plan.file);
@@ -302,7 +313,10 @@ int RunJobs(const CliArgs& args)
             }
             report.json.insert(QStringLiteral("file"), report.savedFile);
         }
-        if (result.record) {
+        if (const auto& entry = entries[i])
+            report.json.insert(QStringLiteral("register"), QJsonObject{{QStringLiteral("uuid"), entry->uuid},
+                                                                       {QStringLiteral("site"), entry->site}});
+        if (result.record && !args.recordDir.isEmpty()) {
             const QString path = RecordPath(args.recordDir, result.port);
             QString error;
             if (SaveRecordHtml(RecordHtml(*result.record, Clock::Now(), RecordCopy::File), path, &error))

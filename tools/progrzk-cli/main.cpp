@@ -9,11 +9,14 @@
 
 #include "cli_args.h"
 #include "cli_run.h"
+#include "protocol/program_title.h"
 #include "register_cli.h"
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The window's name: the same settings file, register and queue files.
+    QCoreApplication::setApplicationName(QString::fromUtf8(rzk::kProgramTitle));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     // The device register: its own small command line.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "register/register_commands.h"
+#include "register/register_settings.h"
 #include "register/register_store.h"
 
 namespace rzk::cli {
@@ -82,7 +83,9 @@ int RunRegister(const QStringList& arguments)
         (ids.isEmpty() || ids.size() > 2 || !Id(ids[0], &first) || (ids.size() == 2 && !Id(ids[1], &second))))
         return Refuse(QStringLiteral("diff: укажите номер сеанса и, если нужно, второй"));
 
-    const RegisterUriResult config = RegisterConfigFromArgument(place);
+    // Without --register: the register the program's settings name.
+    const RegisterUriResult config =
+        place.isEmpty() ? RegisterConfigOf(LoadRegisterSettings()) : RegisterConfigFromArgument(place);
     if (!config.ok)
         return Refuse(config.error);
     RegisterStore store;
