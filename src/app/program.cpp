@@ -391,7 +391,8 @@ bool InstallQtTranslation(const QString& extraFolder)
 int RunProgram(int argc, char** argv)
 {
     TApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(kProgramTitle));
+    QApplication::setApplicationName(QString::fromUtf8(kProgramName));
+    QApplication::setApplicationDisplayName(QString::fromUtf8(kProgramTitle));
     // Every text the user sees is Russian, the toolkit's own included.
     if (!InstallQtTranslation(QStringLiteral("/usr/share/qt6/translations")))
         std::fprintf(stderr, "progrzk: не найден русский перевод Qt (qtbase_ru.qm); "

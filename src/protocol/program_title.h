@@ -9,4 +9,10 @@ namespace rzk {
 
 inline constexpr std::string_view kProgramTitle = "ПрогРЗК 1.14";
 
+// The program's name without its version: the application name, which names
+// the folders of its data (the register, its queue) and settings, so that a
+// new version finds what the old one kept. The window and the headless
+// program both take it.
+inline constexpr std::string_view kProgramName = "ПрогРЗК";
+
 }  // namespace rzk

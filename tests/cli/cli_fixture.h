@@ -46,11 +46,11 @@ protected:
     // The program's own folders in the test's home, as the window would have them too.
     QString DataHome() const { return Path(QStringLiteral("data")); }
     QString ConfigHome() const { return Path(QStringLiteral("config")); }
-    QString ProgramData() const { return QDir(DataHome()).filePath(QString::fromUtf8(kProgramTitle)); }
+    QString ProgramData() const { return QDir(DataHome()).filePath(QString::fromUtf8(kProgramName)); }
     QString ProgramSettings() const
     {
-        return QDir(QDir(ConfigHome()).filePath(QString::fromUtf8(kProgramTitle)))
-            .filePath(QStringLiteral("progrzk.conf"));
+        const QString name = QString::fromUtf8(kProgramName);
+        return QDir(QDir(ConfigHome()).filePath(name)).filePath(name + QStringLiteral(".conf"));
     }
 
     void StartCli(QProcess& process, const QStringList& args) const

@@ -16,7 +16,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // The window's name: the same settings file, register and queue files.
-    QCoreApplication::setApplicationName(QString::fromUtf8(rzk::kProgramTitle));
+    QCoreApplication::setApplicationName(QString::fromUtf8(rzk::kProgramName));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     // The device register: its own small command line.
