@@ -143,7 +143,10 @@ void RegisterWriter::Run()
             if (!memory_.empty())
                 entry = memory_.front();
         }
-        if (!stopping && !store.IsOpen() && nextTry.hasExpired()) {
+        // Stopping with an entry still in hand, the database is tried too
+        // (unless it was just found unreachable): the program's last session
+        // reaches the register now rather than at the next start.
+        if ((!stopping || entry) && !store.IsOpen() && nextTry.hasExpired()) {
             if (store.Open(options_.config)) {
                 if (!lastProblem_.isEmpty())
                     Report(QStringLiteral("Журнал устройств снова доступен: %1.").arg(RegisterPlace(options_.config)));
@@ -153,7 +156,7 @@ void RegisterWriter::Run()
             }
         }
         // What waits in the file goes first, so the order stays.
-        if (store.IsOpen() && haveQueue && queued_ > 0) {
+        if (store.IsOpen() && haveQueue && queued_ > 0 && !stopping) {
             int skipped = 0;
             const QList<RegisterEntry> waiting = queue.ReadAll(&skipped);
             if (skipped > 0)

@@ -97,6 +97,19 @@ TEST_P(WriterOnBoth, EntryAlreadySentBeforeACrashIsNotStoredTwice)
     EXPECT_EQ(Count(config_), 2);
 }
 
+TEST_P(WriterOnBoth, TheLastEntryHandedOverAsTheProgramEndsReachesTheDatabase)
+{
+    QTemporaryDir dir;
+    {
+        RegisterWriter writer(WriterOptions(config_, dir));
+        writer.Start();
+        ASSERT_TRUE(writer.Submit(
+            Session(QStringLiteral("В"), {}, QStringLiteral("v1"), QStringLiteral("2026-12-03 10:00:00"))));
+    }  // stopped at once, the entry most likely still in hand
+    EXPECT_EQ(Count(config_), 1);
+    EXPECT_TRUE(RegisterQueueFile(dir.filePath(QStringLiteral("queue.jsonl"))).ReadAll().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Register, WriterOnBoth, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
 
 TEST(RegisterQueue, BoundedInBytes_ALineCutShortDoesNotSpoilTheNext)
