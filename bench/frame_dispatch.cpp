@@ -129,19 +129,29 @@ void MeasureBaseline(int samples)
                 Percentile(late, 0.5), Percentile(late, 0.99), Percentile(late, 1.0));
 }
 
-int MeasureOverhead(int samples)
+// A pseudo-terminal in raw mode: its device side's descriptor, and the name
+// the link opens.
+bool OpenRawPty(int* master, char (&name)[256])
 {
-    int master = -1, slave = -1;
-    char name[256];
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+    int slave = -1;
+    if (openpty(master, &slave, name, nullptr, nullptr) != 0) {
         std::perror("openpty");
-        return 1;
+        return false;
     }
     termios tio{};
     tcgetattr(slave, &tio);
     cfmakeraw(&tio);
     tcsetattr(slave, TCSANOW, &tio);
     close(slave);
+    return true;
+}
+
+int MeasureOverhead(int samples)
+{
+    int master = -1;
+    char name[256];
+    if (!OpenRawPty(&master, name))
+        return 1;
 
     rzk::RzkLink link;
     link.OpenPort(name);
@@ -182,17 +192,10 @@ int MeasureOverhead(int samples)
 // blocks of replies alternate between the two, so both see the same machine.
 int MeasureMonitorCost(int samples)
 {
-    int master = -1, slave = -1;
+    int master = -1;
     char name[256];
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-        std::perror("openpty");
+    if (!OpenRawPty(&master, name))
         return 1;
-    }
-    termios tio{};
-    tcgetattr(slave, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(slave, TCSANOW, &tio);
-    close(slave);
 
     rzk::RzkLink link;
     link.OpenPort(name);
@@ -301,17 +304,10 @@ double ProcessCpuMs()
 
 int MeasureRecordingCost(int samples)
 {
-    int master = -1, slave = -1;
+    int master = -1;
     char name[256];
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-        std::perror("openpty");
+    if (!OpenRawPty(&master, name))
         return 1;
-    }
-    termios tio{};
-    tcgetattr(slave, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(slave, TCSANOW, &tio);
-    close(slave);
 
     QTemporaryDir dir;
     rzk::RegisterWriter::Options options;
