@@ -24,6 +24,10 @@ RegisterWriter::~RegisterWriter()
     }
     wake_.notify_all();
     thread_->wait();
+    // The thread's last word, read after it ended: everything it did to the
+    // members happened before they go (a join the thread checker sees).
+    while (!finished_.load(std::memory_order_acquire))
+        QThread::yieldCurrentThread();
     delete thread_;
 }
 
@@ -31,7 +35,10 @@ void RegisterWriter::Start()
 {
     if (thread_)
         return;
-    thread_ = QThread::create([this] { Run(); });
+    thread_ = QThread::create([this] {
+        Run();
+        finished_.store(true, std::memory_order_release);
+    });
     thread_->setObjectName(QStringLiteral("register-writer"));
     thread_->start();
     // Until the thread has counted the queue file, Waiting() would say 0.

@@ -78,7 +78,8 @@ private:
     std::atomic<int> pending_{0};       // memory_.size()
     std::atomic<int> queued_{0};        // entries in the queue file
     std::atomic<int> announced_{-1};
-    QString lastProblem_;  // the writer thread's
+    std::atomic<bool> finished_{false};  // set by the thread as it ends
+    QString lastProblem_;                // the writer thread's
 };
 
 }  // namespace rzk

@@ -119,6 +119,12 @@ TEST_F(RegisterE2E, SessionIsKeptWithTheSiteAskedOnceForTheDevice)
 
 TEST_F(RegisterE2E, ServerStoppedMidSession_TheSessionWaitsAndArrivesOnce)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The test's server is started by fork and exec, which the thread
+    // checker does not allow once threads run; the writer's threads are
+    // checked by the test above.
+    GTEST_SKIP() << "PostgreSQL server not started under ThreadSanitizer";
+#endif
     test::PgServer pg;
     if (!pg.Running())
         GTEST_SKIP() << pg.Why().toStdString();
