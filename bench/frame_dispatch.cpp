@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <pty.h>
 #include <string>
 #include <sys/resource.h>
@@ -146,6 +147,24 @@ bool OpenRawPty(int* master, char (&name)[256])
     return true;
 }
 
+// Writes a reply on the device side and waits for the link to dispatch it:
+// the time beyond the quiet interval in ms; nothing (said why) on failure.
+std::optional<double> OneReply(int master, const std::string& frame, const int& replies,
+                               const Clock::time_point& dispatched)
+{
+    const int before = replies;
+    if (write(master, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
+        std::perror("write");
+        return std::nullopt;
+    }
+    const auto sent = Clock::now();
+    if (!SpinUntil([&] { return replies > before; }, 2000)) {
+        std::fprintf(stderr, "no dispatch within 2 s\n");
+        return std::nullopt;
+    }
+    return Ms(dispatched - sent) - 150.0;
+}
+
 int MeasureOverhead(int samples)
 {
     int master = -1;
@@ -166,17 +185,10 @@ int MeasureOverhead(int samples)
     const std::string frame = rzk::AddChecksum("$RZSC02");
     std::vector<double> overhead;
     for (int i = 0; i < samples; ++i) {
-        const int before = replies;
-        if (write(master, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
-            std::perror("write");
+        const std::optional<double> ms = OneReply(master, frame, replies, dispatched);
+        if (!ms)
             return 1;
-        }
-        const auto sent = Clock::now();
-        if (!SpinUntil([&] { return replies > before; }, 2000)) {
-            std::fprintf(stderr, "no dispatch for sample %d\n", i);
-            return 1;
-        }
-        overhead.push_back(Ms(dispatched - sent) - 150.0);
+        overhead.push_back(*ms);
         if (std::getenv("RZK_BENCH_VERBOSE") && overhead.back() > 2.0)
             std::printf("  sample %d: %.3f ms\n", i, overhead.back());
     }
@@ -375,17 +387,10 @@ int MeasureRecordingCost(int samples)
         SpinUntil([] { return false; }, 300);  // the writer of the block before settles
         const double cpuBefore = ProcessCpuMs();
         for (int i = 0; i < perBlock; ++i) {
-            const int before = replies;
-            if (write(master, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) {
-                std::perror("write");
+            const std::optional<double> ms = OneReply(master, frame, replies, dispatched);
+            if (!ms)
                 return 1;
-            }
-            const auto sent = Clock::now();
-            if (!SpinUntil([&] { return replies > before; }, 2000)) {
-                std::fprintf(stderr, "no dispatch in block %d\n", block);
-                return 1;
-            }
-            overheadMs[mode].push_back(Ms(dispatched - sent) - 150.0);
+            overheadMs[mode].push_back(*ms);
         }
         cpuMs[mode] += ProcessCpuMs() - cpuBefore;
     }
