@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 
+#include <algorithm>
 #include <chrono>
 
 #include "register/register_store.h"
@@ -50,7 +51,16 @@ bool RegisterWriter::Submit(const RegisterEntry& entry)
     QString problem = RegisterEntryProblem(entry);
     if (problem.isEmpty()) {
         std::lock_guard lock(mutex_);
-        if (memory_.size() >= static_cast<std::size_t>(options_.maxPending)) {
+        // A later revision of a session still waiting takes its place: a
+        // session handed over again and again (the port opened and closed a
+        // thousand times) waits once. The first entry may be in the thread's
+        // hands and is left alone.
+        auto waiting = std::find_if(memory_.begin() + (memory_.empty() ? 0 : 1), memory_.end(),
+                                    [&entry](const RegisterEntry& e) { return e.uuid == entry.uuid; });
+        if (waiting != memory_.end()) {
+            if (waiting->revision < entry.revision)
+                *waiting = entry;
+        } else if (memory_.size() >= static_cast<std::size_t>(options_.maxPending)) {
             problem = QStringLiteral("Журнал устройств не успевает записывать сессии: запись сессии не принята.");
         } else {
             memory_.push_back(entry);

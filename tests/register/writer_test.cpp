@@ -66,6 +66,34 @@ TEST(RegisterWriterTest, ServerStoppedMidSession_EntriesWaitAndAreSentOnceItIsBa
     EXPECT_TRUE(RegisterQueueFile(dir.filePath(QStringLiteral("queue.jsonl"))).ReadAll().isEmpty());
 }
 
+TEST(RegisterWriterTest, ASessionHandedOverAThousandTimesWaitsOnceAndArrivesAtItsLast)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const RegisterConfig config = SqliteRegisterConfig(dir.filePath(QStringLiteral("register.sqlite")));
+    RegisterWriter::Options options = WriterOptions(config, dir);
+    options.maxPending = 4;
+    RegisterWriter writer(options);
+    QSignalSpy problems(&writer, &RegisterWriter::Problem);
+    const RegisterEntry other =
+        Session(QStringLiteral("А"), {}, QStringLiteral("v1"), QStringLiteral("2026-12-01 09:00:00"));
+    ASSERT_TRUE(writer.Submit(other));
+    RegisterEntry entry = Session(QStringLiteral("Б"), {}, QStringLiteral("v1"), QStringLiteral("2026-12-01 10:00:00"));
+    for (int revision = 1; revision <= 1000; ++revision) {
+        entry.revision = revision;
+        entry.note = QStringLiteral("ревизия %1").arg(revision);
+        ASSERT_TRUE(writer.Submit(entry)) << revision;
+    }
+    EXPECT_EQ(writer.Waiting(), 2);
+    EXPECT_EQ(problems.count(), 0);
+    writer.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writer.Waiting() == 0; }, 10000));
+    RegisterStore store;
+    ASSERT_TRUE(store.Open(config));
+    EXPECT_EQ(store.EntryByUuid(entry.uuid)->note, QStringLiteral("ревизия 1000"));
+    EXPECT_EQ(store.Search({})->size(), 2);
+}
+
 using WriterOnBoth = RegisterOnBoth;
 
 TEST_P(WriterOnBoth, EntryAlreadySentBeforeACrashIsNotStoredTwice)
